@@ -1,0 +1,47 @@
+#pragma once
+
+#include <windows.h>
+
+#include "include/cef_app.h"
+
+// The engine's application object, one per process: starts and stops the
+// engine in the browser process and carries the render-side end of the bridge.
+class ClientApp : public CefApp, public CefBrowserProcessHandler, public CefRenderProcessHandler {
+ public:
+  ClientApp();
+
+  // Returns CefExecuteProcess's code: >= 0 in a helper process (its work is
+  // done), negative in the browser process.
+  int Initialize(HINSTANCE hInstance);
+  void Shutdown();
+
+  // CefApp
+  void OnBeforeCommandLineProcessing(const CefString& process_type,
+                                     CefRefPtr<CefCommandLine> command_line) override;
+  CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override;
+  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override;
+
+  // CefBrowserProcessHandler
+  void OnContextInitialized() override;
+
+  // CefRenderProcessHandler
+  void OnWebKitInitialized() override;
+  void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                        CefRefPtr<CefV8Context> context) override;
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override;
+
+ private:
+  bool m_initialized;
+
+ public:
+  // Written by the creator before Initialize, which alone reads them.
+  CefString m_subprocessPath;
+  CefString m_cachePath;
+  CefString m_resourcesPath;
+  CefString m_locale;
+
+ private:
+  IMPLEMENT_REFCOUNTING(ClientApp);
+};
