@@ -1,0 +1,20 @@
+#ifndef CEF_INCLUDE_CEF_CALLBACK_H_
+#define CEF_INCLUDE_CEF_CALLBACK_H_
+#pragma once
+
+#include "include/cef_base.h"
+
+// Resumes or stops an operation that the client answered asynchronously.
+class CefCallback : public virtual CefBaseRefCounted {
+ public:
+  virtual void Continue() = 0;
+  virtual void Cancel() = 0;
+};
+
+// Told once when an asynchronous operation has finished.
+class CefCompletionCallback : public virtual CefBaseRefCounted {
+ public:
+  virtual void OnComplete() = 0;
+};
+
+#endif  // CEF_INCLUDE_CEF_CALLBACK_H_

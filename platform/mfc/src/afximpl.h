@@ -1,0 +1,43 @@
+// Internals shared by the layer's sources (not a class-library header).
+#pragma once
+
+#include <afxwin.h>
+
+#include <unordered_map>
+
+namespace afximpl {
+
+// Per-thread state: the message being dispatched (for CWnd::Default), the
+// window-creation hook, and temporary wrappers handed out by FromHandle.
+struct ThreadState {
+  MSG lastSentMsg = {};
+  int dispatchDepth = 0;
+  HHOOK hHookCbt = NULL;
+  CWnd* pWndInit = NULL;
+  std::unordered_map<HWND, CWnd*> tempWnds;
+  std::unordered_map<HDC, CDC*> tempDCs;
+  std::unordered_map<HGDIOBJ, CGdiObject*> tempGdiObjects;
+
+  ~ThreadState();
+};
+
+ThreadState& GetThreadState();
+
+// Frees the temporary wrappers of this thread; only safe when no handler
+// that might still hold one is on the stack.
+void DeleteTempObjects();
+
+// Attaches and subclasses the next window this thread creates to pWnd.
+void HookWindowCreate(CWnd* pWnd);
+void UnhookWindowCreate();
+
+// Thrown by CDataExchange::Fail, caught by CWnd::UpdateData.
+struct DataExchangeFailure {};
+
+// Posted to a dialog whose EndDialog was called from another thread.
+constexpr UINT WM_AFX_ENDDIALOG = 0x037E;
+
+// The module this copy of the layer is linked into.
+HMODULE ThisModule();
+
+}  // namespace afximpl

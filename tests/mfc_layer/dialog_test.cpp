@@ -1,0 +1,199 @@
+// Modal dialogs: the loop on a worker thread, ending it from any thread and
+// from the keyboard or the close box, a missing template.
+#include <afxwin.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+#include "test_resource.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr UINT_PTR kTimerId = 7;
+
+// Records what the class library calls on it, and on which thread.
+class TestDialog : public CDialog {
+ public:
+  // With endAfterTicks > 0 the dialog starts a timer and ends itself with
+  // code 42 at that tick.
+  explicit TestDialog(UINT nIDTemplate, int endAfterTicks = 0)
+      : CDialog(nIDTemplate), endAfterTicks_(endAfterTicks) {}
+
+  void CallOnOK() { OnOK(); }
+  void CallOnCancel() { OnCancel(); }
+
+  Event ready;  // set at the end of OnInitDialog
+  HWND hwndAtInit = NULL;
+  DWORD initThread = 0;
+  DWORD timerThread = 0;
+  DWORD destroyThread = 0;
+  bool visibleAtInit = true;
+  bool visibleAtFirstTick = false;
+  int ticks = 0;
+  UINT_PTR lastTimerId = 0;
+  std::atomic<int> initCalls{0};
+  std::atomic<int> okCalls{0};
+  std::atomic<int> cancelCalls{0};
+  std::atomic<int> pressCalls{0};
+  std::atomic<int> exchanges{0};
+  std::atomic<int> lastExchangeSaved{-1};
+
+ protected:
+  BOOL OnInitDialog() override {
+    ++initCalls;
+    CDialog::OnInitDialog();
+    hwndAtInit = m_hWnd;
+    initThread = ::GetCurrentThreadId();
+    visibleAtInit = IsWindowVisible() != FALSE;
+    if (endAfterTicks_ > 0)
+      SetTimer(kTimerId, 10, NULL);
+    ready.Set();
+    return TRUE;
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    CDialog::DoDataExchange(pDX);
+    ++exchanges;
+    lastExchangeSaved = pDX->m_bSaveAndValidate;
+  }
+  void OnOK() override {
+    ++okCalls;
+    CDialog::OnOK();
+  }
+  void OnCancel() override {
+    ++cancelCalls;
+    CDialog::OnCancel();
+  }
+
+  afx_msg void OnTimer(UINT_PTR nIDEvent) {
+    if (ticks++ == 0) {
+      visibleAtFirstTick = IsWindowVisible() != FALSE;
+      timerThread = ::GetCurrentThreadId();
+    }
+    lastTimerId = nIDEvent;
+    if (ticks == endAfterTicks_) {
+      KillTimer(kTimerId);
+      EndDialog(42);
+    }
+  }
+  afx_msg void OnDestroy() {
+    destroyThread = ::GetCurrentThreadId();
+    CDialog::OnDestroy();
+  }
+  afx_msg void OnPress() {
+    ++pressCalls;
+    EndDialog(IDC_PRESS);
+  }
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  int endAfterTicks_;
+};
+
+BEGIN_MESSAGE_MAP(TestDialog, CDialog)
+  ON_WM_TIMER()
+  ON_WM_DESTROY()
+  ON_BN_CLICKED(IDC_PRESS, &TestDialog::OnPress)
+END_MESSAGE_MAP()
+
+TEST(DialogTest, DoModalOnAWorkerThreadRunsInitTimerAndEndsWithTheCode) {
+  // Shown when the loop first goes idle, whether or not the template asks.
+  for (UINT id : {IDD_HIDDEN_DLG, IDD_VISIBLE_DLG}) {
+    SCOPED_TRACE(id);
+    TestDialog dlg(id, 3);
+    ModalThread thread(&dlg);
+    ASSERT_TRUE(thread.Join());
+
+    EXPECT_EQ(thread.result(), 42);
+    EXPECT_EQ(dlg.initThread, thread.thread_id());
+    EXPECT_EQ(dlg.timerThread, thread.thread_id());
+    EXPECT_EQ(dlg.destroyThread, thread.thread_id());
+    EXPECT_EQ(dlg.ticks, 3);
+    EXPECT_EQ(dlg.lastTimerId, kTimerId);
+    // The base OnInitDialog ran the data exchange into the controls.
+    EXPECT_EQ(dlg.exchanges, 1);
+    EXPECT_EQ(dlg.lastExchangeSaved, FALSE);
+    EXPECT_FALSE(dlg.visibleAtInit);
+    EXPECT_TRUE(dlg.visibleAtFirstTick);
+    // The window is gone and the object let go of it.
+    EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+    EXPECT_FALSE(::IsWindow(dlg.hwndAtInit));
+    EXPECT_EQ(CWnd::FromHandlePermanent(dlg.hwndAtInit), nullptr);
+  }
+}
+
+struct CrossThreadEnd {
+  const char* name;
+  std::function<void(TestDialog&)> end;
+  INT_PTR result;
+  int okCalls;
+  int cancelCalls;
+};
+
+TEST(DialogTest, EndsFromAnotherThreadOnItsOwnThreadAndToleratesLateCalls) {
+  const CrossThreadEnd cases[] = {
+      {"EndDialog", [](TestDialog& d) { d.EndDialog(7); }, 7, 0, 0},
+      {"OnCancel", [](TestDialog& d) { d.CallOnCancel(); }, IDCANCEL, 0, 1},
+      {"OnOK", [](TestDialog& d) { d.CallOnOK(); }, IDOK, 1, 0},
+  };
+  for (const CrossThreadEnd& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDialog dlg(IDD_HIDDEN_DLG);
+    ModalThread thread(&dlg);
+    ASSERT_TRUE(dlg.ready.Wait());
+
+    c.end(dlg);
+    ASSERT_TRUE(thread.Join());
+    EXPECT_EQ(thread.result(), c.result);
+    EXPECT_EQ(dlg.okCalls, c.okCalls);
+    EXPECT_EQ(dlg.cancelCalls, c.cancelCalls);
+    EXPECT_EQ(dlg.destroyThread, thread.thread_id());
+
+    // The same call once the window is gone does nothing.
+    c.end(dlg);
+    EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+  }
+}
+
+struct UserEnd {
+  const char* name;
+  std::function<void(HWND dialog)> act;
+  INT_PTR result;
+  int okCalls;
+  int cancelCalls;
+  int pressCalls;
+};
+
+TEST(DialogTest, EscapeCloseBoxEnterAndButtonsEndThroughTheirHandlers) {
+  const UserEnd cases[] = {
+      {"Escape", [](HWND h) { ::PostMessageW(h, WM_KEYDOWN, VK_ESCAPE, 0); }, IDCANCEL, 0, 1, 0},
+      {"close box", [](HWND h) { ::PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0); }, IDCANCEL, 0, 1, 0},
+      {"Enter", [](HWND h) { ::PostMessageW(h, WM_KEYDOWN, VK_RETURN, 0); }, IDOK, 1, 0, 0},
+      {"button", [](HWND h) { ::PostMessageW(::GetDlgItem(h, IDC_PRESS), BM_CLICK, 0, 0); }, IDC_PRESS, 0, 0, 1},
+  };
+  for (const UserEnd& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDialog dlg(IDD_HIDDEN_DLG);
+    ModalThread thread(&dlg);
+    ASSERT_TRUE(dlg.ready.Wait());
+
+    c.act(dlg.hwndAtInit);
+    ASSERT_TRUE(thread.Join());
+    EXPECT_EQ(thread.result(), c.result);
+    EXPECT_EQ(dlg.okCalls, c.okCalls);
+    EXPECT_EQ(dlg.cancelCalls, c.cancelCalls);
+    EXPECT_EQ(dlg.pressCalls, c.pressCalls);
+  }
+}
+
+TEST(DialogTest, MissingTemplateGivesMinusOneWithoutAWindow) {
+  TestDialog dlg(9999);
+  EXPECT_EQ(dlg.DoModal(), -1);
+  EXPECT_EQ(dlg.initCalls, 0);
+  EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+}
+
+}  // namespace
