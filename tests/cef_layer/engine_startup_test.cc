@@ -20,6 +20,11 @@ TEST(CefStringTest, EmptyStringHasNoBufferAndConversionsRoundTrip) {
   EXPECT_EQ(3u, kept.length());
   EXPECT_TRUE(CefString(L"a") < CefString(L"b"));
   EXPECT_TRUE(CefString(L"B") < CefString(L"a"));  // code-unit order
+
+  CefString self(L"same");
+  const CefString& alias = self;
+  self = alias;
+  EXPECT_EQ(std::wstring(L"same"), self.ToWString());
 }
 
 TEST(CefStringTest, AttachedStructGetsOwnedCopy) {

@@ -77,12 +77,12 @@ TEST_F(PageTest, RequestHeadersOnTheIOThreadWithOverwrite) {
   StartEngine();
   ParentWindow parent;
   const int id = CreateChildBrowser(parent.hwnd(), L"https://a.example/");
-  ceftest::RequestSpec spec;
-  spec.url = L"https://a.example/img.png";
-  spec.resource_type = RT_IMAGE;
-  spec.is_navigation = false;
-  spec.headers = {{L"User-Agent", L"theirs"}, {L"Accept", L"*/*"}};
-  ceftest::RequestResult r = ceftest::MakeRequest(id, ceftest::kMainFrame, spec);
+  ceftest::RequestSpec wanted;
+  wanted.url = L"https://a.example/img.png";
+  wanted.resource_type = RT_IMAGE;
+  wanted.is_navigation = false;
+  wanted.headers = {{L"User-Agent", L"theirs"}, {L"Accept", L"*/*"}};
+  ceftest::RequestResult r = ceftest::MakeRequest(id, ceftest::kMainFrame, wanted);
   ASSERT_TRUE(r.ran);
   EXPECT_TRUE(r.on_io_thread);
   EXPECT_TRUE(r.resource_handler_given);

@@ -106,8 +106,9 @@ TEST_P(PageDispatch, ReachesTheHostAsTheTableSays) {
              : ceftest::CallNative(w.browser_id, ceftest::kMainFrame, kSend,
                                    SendArgs(c.function, c.a1, c.a2, c.a3));
   ASSERT_TRUE(r.ran);
-  if (c.call)
+  if (c.call) {
     ASSERT_TRUE(ceftest::WaitForInvocations(L"page_cb", 1));
+  }
   ASSERT_TRUE(ceftest::WaitForMessages(1));
   ASSERT_TRUE(ceftest::Flush());
 
@@ -149,8 +150,9 @@ TEST_P(PageDispatch, ReachesTheHostAsTheTableSays) {
       EXPECT_EQ(rec.callback_id, 0);
     }
     // An echo comes before the record itself.
-    if (c.echo)
+    if (c.echo) {
       EXPECT_EQ(events[0].kind, HostEvent::kEvent);
+    }
   } else {
     EXPECT_TRUE(records.empty());
   }
@@ -245,8 +247,9 @@ TEST_P(RawDispatch, ReachesTheHostAsTheTableSays) {
 
   ASSERT_TRUE(ceftest::SendToBrowser(w.browser_id, ceftest::kMainFrame, c.method, c.elements));
   ASSERT_TRUE(ceftest::Flush());
-  if (c.closes)
+  if (c.closes) {
     ASSERT_TRUE(host.WaitForClose());
+  }
 
   const std::vector<HostEvent> echoes = host.EventsOf(HostEvent::kEvent);
   if (c.echo) {
@@ -353,16 +356,18 @@ TEST_F(LoginTest, AHostMayKeepACallAndAnswerItLaterFromItsOwnThread) {
 }
 
 TEST_F(LoginTest, ACallKeptPastItsWindowsEndIsAnsweredIntoNothing) {
+  // Played as a raw message: a page's call-back would stay in the render
+  // side's table of waiting calls, which keeps it by design.
   RecordingHost& host = NewHost(RecordingHost::kKeep);
   LoginWindow w;
   ASSERT_TRUE(Open(host, &w));
-  ASSERT_TRUE(ceftest::CallNative(w.browser_id, ceftest::kMainFrame, kCall,
-                                  CallArgs(L"login", L"late_cb", L"", L"", L""))
-                  .ran);
+  ASSERT_TRUE(ceftest::SendToBrowser(w.browser_id, ceftest::kMainFrame, kCall,
+                                     {ListElement::String(L"login"), ListElement::Int(40)}));
   ASSERT_TRUE(host.WaitForCount(HostEvent::kJsCall, 1));
   ASSERT_TRUE(host.CallClose(L"close"));
   ASSERT_TRUE(host.WaitForClose());
   ASSERT_TRUE(ceftest::WaitForBrowserClosed(w.browser_id));
+  ceftest::ClearMessageLog();
 
   std::thread answer([&] {
     for (browser_callback_message* record : host.TakeKept()) {
@@ -373,7 +378,7 @@ TEST_F(LoginTest, ACallKeptPastItsWindowsEndIsAnsweredIntoNothing) {
   });
   answer.join();
   ASSERT_TRUE(ceftest::Flush());
-  EXPECT_TRUE(ceftest::Invocations(L"late_cb").empty());
+  EXPECT_TRUE(LoggedMessages(MessageRecord::kToRenderer, L"cef_browser_callback").empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -404,14 +409,17 @@ TEST_F(LoginTest, RecordsAndCloseCommandsInFlightWhileWindowsCloseTouchNothingTh
   std::atomic<int> pageCalls{0};
 
   // The pages keep calling and sending until their browsers are gone; the
-  // last one also closes its own window.
+  // last one also closes its own window. Calls go as raw messages, so no
+  // call-back waits on the render side for an answer that has nowhere to go.
   std::thread page([&] {
     for (int round = 0; round < 300 && !stop.load(); ++round) {
       for (int i = 0; i < kWindows; ++i) {
         const std::wstring n = std::to_wstring(round);
-        if (ceftest::CallNative(windows[i].browser_id, ceftest::kMainFrame, kCall,
-                                CallArgs(L"hostcall", L"flight_cb", n.c_str(), L"", L""), 1000)
-                .ran)
+        const int id = 2 * (round * kWindows + i) + 2;
+        if (ceftest::SendToBrowser(windows[i].browser_id, ceftest::kMainFrame, kCall,
+                                   {ListElement::String(L"hostcall"), ListElement::Int(id),
+                                    ListElement::String(n)},
+                                   1000))
           pageCalls.fetch_add(1);
         ceftest::CallNative(windows[i].browser_id, ceftest::kMainFrame, kSend,
                             SendArgs(L"hostsend", n.c_str(), L"", L""), 1000);
@@ -496,13 +504,13 @@ TEST_F(LoginTest, RecordsAndCloseCommandsInFlightWhileWindowsCloseTouchNothingTh
   EXPECT_EQ(takenSends, hostSends);
 
   size_t okAnswers = 0, emptyAnswers = 0;
-  for (const ceftest::Invocation& inv : ceftest::Invocations(L"flight_cb")) {
-    if (ArgStrings(inv) == std::vector<std::wstring>{L"ok"})
+  for (const MessageRecord& m : LoggedMessages(MessageRecord::kToRenderer, L"cef_browser_callback")) {
+    if (m.elements.size() == 2 && m.elements[0].s == L"ok")
       ++okAnswers;
-    else if (inv.args.empty())
+    else if (m.elements.size() == 1)
       ++emptyAnswers;
     else
-      ADD_FAILURE() << "unexpected answer";
+      ADD_FAILURE() << "unexpected answer " << Narrow(Describe(m.elements));
   }
   EXPECT_LE(okAnswers, hostCalls);
   EXPECT_LE(emptyAnswers, untakenCalls);

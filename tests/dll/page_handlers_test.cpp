@@ -256,10 +256,12 @@ TEST_P(ContextMenuLabels, OnlyTheTableItemsAreRelabelled) {
                                            }),
             GetParam().labels.size());
   for (const ceftest::MenuItem& item : r.items) {
-    if (item.command_id == MENU_ID_BACK || item.command_id == MENU_ID_FORWARD)
+    if (item.command_id == MENU_ID_BACK || item.command_id == MENU_ID_FORWARD) {
       EXPECT_FALSE(item.enabled) << "the engine's enabled state changed";
-    if (item.command_id == MENU_ID_COPY)
+    }
+    if (item.command_id == MENU_ID_COPY) {
       EXPECT_TRUE(item.enabled);
+    }
   }
 }
 

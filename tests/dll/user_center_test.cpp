@@ -166,8 +166,9 @@ class UserCentre : public ::testing::Test {
     std::vector<int> ids;
     for (const ceftest::BrowserInfo& browser : ceftest::Browsers()) {
       ids.push_back(browser.id);
-      if (::IsWindow(browser.parent))
+      if (::IsWindow(browser.parent)) {
         EXPECT_TRUE(CloseAndWait(browser.parent)) << "a login window did not close";
+      }
     }
     for (int id : ids)
       EXPECT_TRUE(ceftest::WaitForBrowserClosed(id, kEngineWaitMs)) << "browser " << id;
@@ -263,10 +264,13 @@ class UserCentre : public ::testing::Test {
   }
 
   bool leftHeld_ = false;
+  // Host objects outlive the windows, which TearDown may be the one to close.
+  RecordingCallback host_;
+  RecordingCallback otherHost_;
 };
 
 TEST_F(UserCentre, OpensOnAThreadOfItsOwnWithItsTwoButtonsSized) {
-  RecordingCallback host;
+  RecordingCallback& host = host_;
   HWND uc = Open(&host);
   ASSERT_NE(uc, nullptr) << "no UserCenter window of this process appeared";
   EXPECT_NE(uitest::WindowThread(uc), ::GetCurrentThreadId());
@@ -347,7 +351,7 @@ TEST_F(UserCentre, FacebookBlendsItsArtworkOverTheBackgroundCutAt160x40) {
                             (kLogoBlue.g * a + background.g * (255 - a)) / 255,
                             (kLogoBlue.b * a + background.b * (255 - a)) / 255};
           EXPECT_TRUE(uitest::Between(seen, kLogoBlue, background))
-              << seen << " at (" << x << "," << y << ") alpha " << a;
+              << seen << " at (" << x << "," << y << ") alpha " << a << " over " << background;
           EXPECT_TRUE(uitest::Near(seen, blended, 3))
               << seen << " at (" << x << "," << y << ") alpha " << a << " for " << blended;
         }
@@ -368,7 +372,7 @@ TEST_F(UserCentre, FacebookBlendsItsArtworkOverTheBackgroundCutAt160x40) {
 }
 
 TEST_F(UserCentre, FacebookDoesNothingWhenClicked) {
-  RecordingCallback host;
+  RecordingCallback& host = host_;
   HWND uc = Open(&host);
   ASSERT_NE(uc, nullptr);
   ASSERT_TRUE(SendAndWait(::GetDlgItem(uc, kFacebookId), BM_CLICK));
@@ -379,7 +383,8 @@ TEST_F(UserCentre, FacebookDoesNothingWhenClicked) {
 }
 
 TEST_F(UserCentre, TwoWindowsAtOnceCloseIndependently) {
-  RecordingCallback first, second;
+  RecordingCallback& first = host_;
+  RecordingCallback& second = otherHost_;
   HWND one = Open(&first);
   HWND two = Open(&second);
   ASSERT_NE(one, nullptr);
@@ -414,7 +419,7 @@ struct CloseRoad {
 class UserCentreClosing : public UserCentre, public ::testing::WithParamInterface<CloseRoad> {};
 
 TEST_P(UserCentreClosing, TellsTheHostOnceOnTheWindowsThreadAfterTheWindowIsGone) {
-  RecordingCallback host;
+  RecordingCallback& host = host_;
   HWND uc = Open(&host);
   ASSERT_NE(uc, nullptr);
   host.watched = uc;
@@ -468,7 +473,7 @@ TEST_F(UserCentre, BindTwiceOpensTwoLoginWindowsOnTheBindPageThatAnswerPageCalls
   ASSERT_GE(bindPage.size(), 18u);
   ASSERT_EQ(bindPage.substr(bindPage.size() - 18), L"/t2/363/6513.html");
 
-  RecordingCallback host;
+  RecordingCallback& host = host_;
   HWND uc = Open(&host);
   ASSERT_NE(uc, nullptr);
   HWND bind = ::GetDlgItem(uc, kBindId);

@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"ObjectNameWithStrings",
                  {V::Object(L"o"), V::String(L"a"), V::ThrowingFunction(L"t"), V::String(L"c")},
                  {L"s:", L"s:a", L"s:", L"s:c"}},
-        SendCase{"NoArguments", {}, {}}));
+        SendCase{"NoArguments", {}, {}}),
+    bridgetest::ByLabel());
 
 // ---------------------------------------------------------------------------
 // js_call_native
@@ -215,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {V::String(L"cmd"), V::ThrowingFunction(L"bad")},
                  {L"s:cmd", L"i:2"},
                  {2}, L"bad", L"global", {}},
-        CallCase{"NoArguments", {}, {}, {}, L"", L"", {}}));
+        CallCase{"NoArguments", {}, {}, {}, L"", L"", {}}),
+    bridgetest::ByLabel());
 
 TEST_F(RenderSide, IdsGoTwoFourSixAndCountAgainForANewHandler) {
   Native(kCall, {V::String(L"a"), V::Function(L"f1")});
@@ -497,7 +499,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {E::Int(7), E::Null(), E::Bool(true), E::Double(1.5), E::String(L"x")},
                    {L"", L"", L"", L"", L"x"}},
         AnswerCase{"WideText", {E::String(L"\u4e2d\u6587"), E::String(L"")},
-                   {L"\u4e2d\u6587", L""}}));
+                   {L"\u4e2d\u6587", L""}}),
+    bridgetest::ByLabel());
 
 struct UnansweredCase {
   const char* label;
@@ -529,7 +532,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnansweredCase{"IdNeverIssued", kAnswer, {E::String(L"a"), E::Int(8)}},
         UnansweredCase{"UpperCaseName", L"CEF_BROWSER_CALLBACK", {E::Int(2)}},
         UnansweredCase{"MixedCaseName", L"Cef_Browser_Callback", {E::Int(2)}},
-        UnansweredCase{"OtherName", L"js_call_native", {E::Int(2)}}));
+        UnansweredCase{"OtherName", L"js_call_native", {E::Int(2)}}),
+    bridgetest::ByLabel());
 
 struct ReceiverCase {
   const char* label;
@@ -572,7 +576,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, AnswerReceiver,
                          ::testing::Values(ReceiverCase{"MainFrameGlobal", false, false},
                                            ReceiverCase{"MainFrameObject", false, true},
                                            ReceiverCase{"SubframeGlobal", true, false},
-                                           ReceiverCase{"SubframeObject", true, true}));
+                                           ReceiverCase{"SubframeObject", true, true}),
+    bridgetest::ByLabel());
 
 TEST_F(RenderSide, AThrowingCallBackStillCountsAsAnswered) {
   Native(kCall, {V::String(L"cmd"), V::ThrowingFunction(L"bad")});
@@ -637,7 +642,8 @@ TEST_P(AnswerFailure, RemovesTheEntryLeavesTheContextAndReturnsFalse) {
 
 INSTANTIATE_TEST_SUITE_P(Exceptions, AnswerFailure,
                          ::testing::Values(FailureCase{"WhileCalling", false, 1, 1},
-                                           FailureCase{"WhileEntering", true, 0, 0}));
+                                           FailureCase{"WhileEntering", true, 0, 0}),
+    bridgetest::ByLabel());
 
 // ---------------------------------------------------------------------------
 // The whole road, with the threads the real program has.

@@ -141,4 +141,12 @@ std::vector<int> PendingIds();
 
 DWORD EngineThreadId(CefThreadId thread);
 
+// Names table cases after their label.
+struct ByLabel {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return info.param.label;
+  }
+};
+
 }  // namespace bridgetest

@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"SendWithAnInteger", kSend,
                    {E::String(L"cmd"), E::Int(7), E::Null(), E::String(L"x")},
                    4, 0, {L"cmd", L"", L"", L"x"}, false},
-        RecordCase{"SendWithoutElements", kSend, {}, 0, 0, {}, false}));
+        RecordCase{"SendWithoutElements", kSend, {}, 0, 0, {}, false}),
+    bridgetest::ByLabel());
 
 class OtherMessageName : public WithBrowser, public ::testing::WithParamInterface<const wchar_t*> {};
 
@@ -217,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {L"s:x", L"s:", L"s:z", L"i:2"}},
         RespondCase{"EmptyString", {E::String(L"cmd"), E::Int(4)}, {L""}, {L"s:", L"i:4"}},
         RespondCase{"CallWithoutAnId", {E::String(L"cmd"), E::Null()}, {L"a"},
-                    {L"s:a", L"i:0"}}));
+                    {L"s:a", L"i:0"}}),
+    bridgetest::ByLabel());
 
 TEST_F(WithBrowser, RespondingTwiceSendsTwiceAndThePageRunsOnce) {
   ceftest::CallNative(browser_, kMainFrame, kCall,
@@ -570,7 +572,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Default<CefDragHandler>("Drag", &CefClient::GetDragHandler),
                       Default<CefFindHandler>("Find", &CefClient::GetFindHandler),
                       Default<CefFocusHandler>("Focus", &CefClient::GetFocusHandler),
-                      Default<CefRenderHandler>("Render", &CefClient::GetRenderHandler)));
+                      Default<CefRenderHandler>("Render", &CefClient::GetRenderHandler)),
+    bridgetest::ByLabel());
 
 // ---------------------------------------------------------------------------
 // Display handlers
@@ -606,15 +609,17 @@ TEST_P(TitleChange, BecomesTheBrowserWindowsText) {
   EXPECT_EQ(WindowText(window), GetParam().title);
   // The dialog's own caption stays, and so does the opener's window.
   EXPECT_EQ(WindowText(parent_->hwnd()), L"parent");
-  if (GetParam().in_popup)
+  if (GetParam().in_popup) {
     EXPECT_EQ(WindowText(ceftest::BrowserWindow(browser_)), browserText);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, TitleChange,
                          ::testing::Values(TitleCase{"Plain", L"Welcome", false},
                                            TitleCase{"Wide", L"\u767b\u5f55 \u4e2d\u5fc3", false},
                                            TitleCase{"Empty", L"", false},
-                                           TitleCase{"Popup", L"Popup title", true}));
+                                           TitleCase{"Popup", L"Popup title", true}),
+    bridgetest::ByLabel());
 
 // Catches OutputDebugStringW: without a debugger the system raises it as an
 // exception (the wide kind, or the narrow one that Wine and older Windows use).
@@ -726,6 +731,7 @@ TEST_P(EngineRequest, GetsTheClientAsItsResourceHandler) {
 INSTANTIATE_TEST_SUITE_P(Requests, EngineRequest,
                          ::testing::Values(RequestCase{"MainDocument", RT_MAIN_FRAME, true, false},
                                            RequestCase{"Image", RT_IMAGE, false, false},
-                                           RequestCase{"Download", RT_MAIN_FRAME, true, true}));
+                                           RequestCase{"Download", RT_MAIN_FRAME, true, true}),
+    bridgetest::ByLabel());
 
 }  // namespace

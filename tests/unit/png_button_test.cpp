@@ -369,8 +369,9 @@ TEST_P(ImageChoice, ShowsTheImageOfTheButtonsState) {
   EXPECT_TRUE(SoonShows(A(), c.shown));
   EXPECT_EQ(Hover() != FALSE, c.hover);
   EXPECT_EQ(Pushed(A()), c.pushed);
-  if (::IsWindowEnabled(A()))
+  if (::IsWindowEnabled(A())) {
     EXPECT_EQ(Selected() != FALSE, c.pushed) << "the last paint's ODS_SELECTED";
+  }
 }
 
 void Elsewhere(PngButtonOnScreen& t) { t.PointAtBackground(); }

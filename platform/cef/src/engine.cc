@@ -418,6 +418,10 @@ void AddLive(const char* type, int delta) {
 
 bool ChecksFatal() { return g_checks_fatal.load(); }
 
+void LogLibraryException(const char* where) {
+  LOG(ERROR) << "exception thrown by " << where << " was stopped in the engine";
+}
+
 void RecordFailedCheck(const std::string& text) {
   std::lock_guard<std::mutex> lock(E().mu);
   E().failed_checks.push_back(text);
@@ -473,20 +477,25 @@ int CefExecuteProcess(const CefMainArgs& args,
 
   Report(L"execute type=" + type);
   if (application) {
-    application->OnBeforeCommandLineProcessing(type, command_line.get());
+    CallLibrary("OnBeforeCommandLineProcessing", [&] {
+      application->OnBeforeCommandLineProcessing(type, command_line.get());
+    });
     Report(L"OnBeforeCommandLineProcessing type=" + type);
     SchemeRegistrarImpl registrar;
-    application->OnRegisterCustomSchemes(&registrar);
+    CallLibrary("OnRegisterCustomSchemes",
+                [&] { application->OnRegisterCustomSchemes(&registrar); });
   }
   if (type == L"renderer" && application) {
     // This thread is the render process's main thread for the work.
     ScopedThreadRole role(TID_RENDERER);
-    CefRefPtr<CefRenderProcessHandler> handler =
-        application->GetRenderProcessHandler();
-    if (handler) {
-      handler->OnWebKitInitialized();
-      Report(L"OnWebKitInitialized");
-    }
+    CallLibrary("OnWebKitInitialized", [&] {
+      CefRefPtr<CefRenderProcessHandler> handler =
+          application->GetRenderProcessHandler();
+      if (handler) {
+        handler->OnWebKitInitialized();
+        Report(L"OnWebKitInitialized");
+      }
+    });
   }
   {
     std::lock_guard<std::mutex> lock(E().mu);
@@ -529,10 +538,13 @@ bool CefInitialize(const CefMainArgs& args,
 
   if (application) {
     CefRefPtr<CommandLineImpl> command_line = ProcessCommandLine(false);
-    application->OnBeforeCommandLineProcessing(CefString(),
-                                               command_line.get());
+    CallLibrary("OnBeforeCommandLineProcessing", [&] {
+      application->OnBeforeCommandLineProcessing(CefString(),
+                                                 command_line.get());
+    });
     SchemeRegistrarImpl registrar;
-    application->OnRegisterCustomSchemes(&registrar);
+    CallLibrary("OnRegisterCustomSchemes",
+                [&] { application->OnRegisterCustomSchemes(&registrar); });
   }
 
   e.ui->Start();

@@ -35,6 +35,18 @@ class LiveCount {
   void operator=(const LiveCount&) = delete;
 };
 
+// Runs library code called directly (not from a task) so that nothing it
+// throws crosses back out of libcef.dll.
+void LogLibraryException(const char* where);
+template <typename F>
+void CallLibrary(const char* where, F f) {
+  try {
+    f();
+  } catch (...) {
+    LogLibraryException(where);
+  }
+}
+
 // ---- threads --------------------------------------------------------------
 typedef std::function<void()> Task;
 

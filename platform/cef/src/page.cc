@@ -48,18 +48,18 @@ Target Find(int browser_id, int64 frame_id) {
 namespace ceftest {
 
 RequestResult MakeRequest(int browser_id, int64 frame_id,
-                          const RequestSpec& spec, DWORD timeout_ms) {
+                          const RequestSpec& wanted, DWORD timeout_ms) {
   std::shared_ptr<RequestResult> result = std::make_shared<RequestResult>();
   Target t = Find(browser_id, frame_id);
   if (!t)
     return *result;
   RunAndWait(
       TID_IO,
-      [t, spec, result] {
+      [t, wanted, result] {
         CefRefPtr<CefClient> client = ClientOf(t.core);
         CefRefPtr<CefBrowser> browser = BrowserSide(t.core);
         CefRefPtr<CefFrame> frame = FrameSide(t.core, t.frame_id, false);
-        CefRefPtr<CefRequest> request = CreateRequestForTest(spec);
+        CefRefPtr<CefRequest> request = CreateRequestForTest(wanted);
         result->ran = true;
         result->on_io_thread = CefCurrentlyOn(TID_IO);
         CefRefPtr<CefRequestHandler> handler =
@@ -67,8 +67,8 @@ RequestResult MakeRequest(int browser_id, int64 frame_id,
         bool disable_default_handling = false;
         CefRefPtr<CefResourceRequestHandler> resource_handler =
             handler ? handler->GetResourceRequestHandler(
-                          browser, frame, request, spec.is_navigation,
-                          spec.is_download, spec.initiator,
+                          browser, frame, request, wanted.is_navigation,
+                          wanted.is_download, wanted.initiator,
                           disable_default_handling)
                     : nullptr;
         result->disable_default_handling = disable_default_handling;

@@ -160,16 +160,16 @@ class RequestCallbackImpl : public CefRequestCallback {
 
 }  // namespace
 
-CefRefPtr<CefRequest> CreateRequestForTest(const ceftest::RequestSpec& spec) {
+CefRefPtr<CefRequest> CreateRequestForTest(const ceftest::RequestSpec& wanted) {
   CefRefPtr<RequestImpl> request = new RequestImpl();
-  request->SetURL(spec.url);
-  request->SetMethod(spec.method);
+  request->SetURL(wanted.url);
+  request->SetMethod(wanted.method);
   CefRequest::HeaderMap map;
-  for (const auto& h : spec.headers)
+  for (const auto& h : wanted.headers)
     map.insert(std::make_pair(CefString(h.first), CefString(h.second)));
   request->SetHeaderMap(map);
-  request->SetKind(spec.resource_type,
-                   spec.is_navigation ? TT_EXPLICIT : TT_LINK);
+  request->SetKind(wanted.resource_type,
+                   wanted.is_navigation ? TT_EXPLICIT : TT_LINK);
   return request.get();
 }
 

@@ -26,7 +26,17 @@ template <typename Struct, typename Char>
 int SetString(const Char* src, size_t src_len, Struct* output, int copy) {
   if (!output)
     return 0;
-  if (output->dtor && output->str)
+  // Copy before freeing: |src| may be the string being replaced.
+  Char* buffer = nullptr;
+  if (src && src_len > 0 && copy) {
+    buffer = new (std::nothrow) Char[src_len + 1];
+    if (!buffer)
+      return 0;
+    memcpy(buffer, src, src_len * sizeof(Char));
+    buffer[src_len] = 0;
+  }
+  const bool same = output->str == src;
+  if (output->dtor && output->str && !(same && !copy))
     output->dtor(output->str);
   output->str = nullptr;
   output->length = 0;
@@ -34,11 +44,6 @@ int SetString(const Char* src, size_t src_len, Struct* output, int copy) {
   if (!src || src_len == 0)
     return 1;
   if (copy) {
-    Char* buffer = new (std::nothrow) Char[src_len + 1];
-    if (!buffer)
-      return 0;
-    memcpy(buffer, src, src_len * sizeof(Char));
-    buffer[src_len] = 0;
     output->str = buffer;
     output->dtor = &FreeBuffer<Char>;
   } else {

@@ -429,9 +429,12 @@ CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(
     entered = true;
   }
   bool handled = false;
-  if (handler_)
-    handled = handler_->Execute(fn_name_, receiver, arguments, retval,
-                                exception);
+  if (handler_) {
+    CallLibrary("CefV8Handler::Execute", [&] {
+      handled = handler_->Execute(fn_name_, receiver, arguments, retval,
+                                  exception);
+    });
+  }
   if (entered)
     ctx->Exit();
 

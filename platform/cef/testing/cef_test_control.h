@@ -390,7 +390,7 @@ struct RequestResult {
 // On the IO thread: GetRequestHandler()->GetResourceRequestHandler(...) then
 // OnBeforeResourceLoad(browser, frame, request, callback).
 CEFTEST_EXPORT RequestResult MakeRequest(int browser_id, int64 frame_id,
-                                         const RequestSpec& spec,
+                                         const RequestSpec& request,
                                          DWORD timeout_ms = kDefaultTimeoutMs);
 
 // A load of frame |frame_id| fails: OnLoadError on the UI thread. Waits for

@@ -13,10 +13,6 @@ class CWinApp;
 struct AFX_CMDHANDLERINFO;
 struct CCreateContext;
 
-namespace afximpl {
-struct WndAccess;  // the layer's own window plumbing
-}
-
 // ---------------------------------------------------------------------------
 // Message maps
 
@@ -483,7 +479,7 @@ class CWnd : public CCmdTarget {
   DECLARE_MESSAGE_MAP()
 
   friend LRESULT AFXAPI AfxCallWndProc(CWnd*, HWND, UINT, WPARAM, LPARAM);
-  friend struct afximpl::WndAccess;
+  friend LRESULT CALLBACK _AfxCbtFilterHook(int, WPARAM, LPARAM);
 };
 
 // ---------------------------------------------------------------------------
@@ -547,8 +543,8 @@ class CDialog : public CWnd {
   DECLARE_MESSAGE_MAP()
 
  private:
-  LPCDLGTEMPLATE LoadTemplate(LPCTSTR lpszTemplateName, HINSTANCE* phInst) const;
-  BOOL CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, HINSTANCE hInst, HWND hWndParent);
+  LPCDLGTEMPLATE LoadDialogTemplate(LPCTSTR lpszTemplateName, HINSTANCE* phInst) const;
+  BOOL CreateFromTemplate(LPCDLGTEMPLATE lpDialogTemplate, HINSTANCE hInst, HWND hWndParent);
   friend INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM);
 };
 

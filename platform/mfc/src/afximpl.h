@@ -10,6 +10,7 @@ namespace afximpl {
 // Per-thread state: the message being dispatched (for CWnd::Default), the
 // window-creation hook, and temporary wrappers handed out by FromHandle.
 struct ThreadState {
+  AFX_MODULE_STATE* pModuleState = NULL;  // set by AFX_MANAGE_STATE
   MSG lastSentMsg = {};
   int dispatchDepth = 0;
   HHOOK hHookCbt = NULL;
@@ -21,7 +22,12 @@ struct ThreadState {
   ~ThreadState();
 };
 
+// Made on first use; freed when the thread ends (a fiber-local slot's
+// callback: C++ thread_local objects with destructors are unreliable with
+// this runtime and would pin a DLL in memory).
 ThreadState& GetThreadState();
+// Frees every thread's state; the DLL calls it when it is unloaded.
+void ReleaseThreadStates();
 
 // Frees the temporary wrappers of this thread; only safe when no handler
 // that might still hold one is on the stack.

@@ -185,21 +185,21 @@ namespace {
 // object's constructor can register itself whatever the static order.
 AFX_MODULE_STATE g_moduleState;
 
-thread_local AFX_MODULE_STATE* t_pModuleState = nullptr;
-
 }  // namespace
 
 AFX_MODULE_STATE* AFXAPI AfxGetStaticModuleState() { return &g_moduleState; }
 AFX_MODULE_STATE* AFXAPI AfxGetAppModuleState() { return &g_moduleState; }
 AFX_MODULE_STATE* AFXAPI AfxGetModuleState() {
-  return t_pModuleState != nullptr ? t_pModuleState : &g_moduleState;
+  AFX_MODULE_STATE* current = afximpl::GetThreadState().pModuleState;
+  return current != nullptr ? current : &g_moduleState;
 }
 
-AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* pModuleState) : m_pPrevModuleState(t_pModuleState) {
-  t_pModuleState = pModuleState;
+AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* pModuleState)
+    : m_pPrevModuleState(afximpl::GetThreadState().pModuleState) {
+  afximpl::GetThreadState().pModuleState = pModuleState;
 }
 
-AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() { t_pModuleState = m_pPrevModuleState; }
+AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() { afximpl::GetThreadState().pModuleState = m_pPrevModuleState; }
 
 CWinApp* AFXAPI AfxGetApp() { return AfxGetModuleState()->m_pCurrentWinApp; }
 
@@ -355,9 +355,40 @@ ThreadState::~ThreadState() {
     ::UnhookWindowsHookEx(hHookCbt);
 }
 
+namespace {
+
+void WINAPI FreeThreadState(void* state) { delete static_cast<ThreadState*>(state); }
+
+DWORD g_flsIndex = FLS_OUT_OF_INDEXES;
+INIT_ONCE g_flsOnce = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK AllocFlsIndex(PINIT_ONCE, PVOID, PVOID*) {
+  g_flsIndex = ::FlsAlloc(&FreeThreadState);
+  return TRUE;
+}
+
+}  // namespace
+
 ThreadState& GetThreadState() {
-  thread_local ThreadState state;
-  return state;
+  ::InitOnceExecuteOnce(&g_flsOnce, AllocFlsIndex, NULL, NULL);
+  if (g_flsIndex == FLS_OUT_OF_INDEXES) {
+    // After ReleaseThreadStates (static destructors of an unloading DLL).
+    static ThreadState* const fallback = new ThreadState;
+    return *fallback;
+  }
+  auto* state = static_cast<ThreadState*>(::FlsGetValue(g_flsIndex));
+  if (state == nullptr) {
+    state = new ThreadState;
+    ::FlsSetValue(g_flsIndex, state);
+  }
+  return *state;
+}
+
+void ReleaseThreadStates() {
+  if (g_flsIndex != FLS_OUT_OF_INDEXES) {
+    ::FlsFree(g_flsIndex);  // runs FreeThreadState for every thread's state
+    g_flsIndex = FLS_OUT_OF_INDEXES;
+  }
 }
 
 void DeleteTempObjects() {

@@ -51,7 +51,7 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
 
 CDialog::~CDialog() {}
 
-LPCDLGTEMPLATE CDialog::LoadTemplate(LPCTSTR lpszTemplateName, HINSTANCE* phInst) const {
+LPCDLGTEMPLATE CDialog::LoadDialogTemplate(LPCTSTR lpszTemplateName, HINSTANCE* phInst) const {
   HINSTANCE hInst = AfxGetResourceHandle();
   *phInst = hInst;
   if (lpszTemplateName == NULL)
@@ -63,7 +63,7 @@ LPCDLGTEMPLATE CDialog::LoadTemplate(LPCTSTR lpszTemplateName, HINSTANCE* phInst
   return hTemplate != NULL ? static_cast<LPCDLGTEMPLATE>(::LockResource(hTemplate)) : NULL;
 }
 
-BOOL CDialog::CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, HINSTANCE hInst, HWND hWndParent) {
+BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATE lpDialogTemplate, HINSTANCE hInst, HWND hWndParent) {
   // The hook attaches this object before the first message, so the map
   // sees WM_NCCREATE onwards and AfxDlgProc finds it at WM_INITDIALOG.
   afximpl::HookWindowCreate(this);
@@ -89,15 +89,15 @@ BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
   if (pParentWnd != NULL)
     m_pParentWnd = pParentWnd;
   HINSTANCE hInst = NULL;
-  LPCDLGTEMPLATE lpTemplate = LoadTemplate(lpszTemplateName, &hInst);
+  LPCDLGTEMPLATE lpTemplate = LoadDialogTemplate(lpszTemplateName, &hInst);
   if (lpTemplate == NULL)
     return FALSE;
-  return CreateIndirect(lpTemplate, hInst, m_pParentWnd->GetSafeHwnd());
+  return CreateFromTemplate(lpTemplate, hInst, m_pParentWnd->GetSafeHwnd());
 }
 
 INT_PTR CDialog::DoModal() {
   HINSTANCE hInst = NULL;
-  LPCDLGTEMPLATE lpTemplate = LoadTemplate(m_lpszTemplateName, &hInst);
+  LPCDLGTEMPLATE lpTemplate = LoadDialogTemplate(m_lpszTemplateName, &hInst);
   if (lpTemplate == NULL)
     return -1;
 
@@ -113,7 +113,7 @@ INT_PTR CDialog::DoModal() {
 
   m_nModalResult = -1;
   m_nFlags |= WF_CONTINUEMODAL;
-  if (CreateIndirect(lpTemplate, hInst, hWndParent)) {
+  if (CreateFromTemplate(lpTemplate, hInst, hWndParent)) {
     // OnInitDialog may already have ended the dialog.
     if (m_nFlags & WF_CONTINUEMODAL)
       RunModalLoop(MLF_SHOWONIDLE);

@@ -7,6 +7,7 @@
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
   (void)lpReserved;
   if (dwReason == DLL_PROCESS_ATTACH) {
+    AfxGetModuleState()->m_bDLL = TRUE;
     if (!AfxWinInit(hInstance, NULL, const_cast<LPTSTR>(L""), 0))
       return FALSE;
     CWinApp* pApp = AfxGetApp();
@@ -18,6 +19,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpRes
     CWinApp* pApp = AfxGetApp();
     if (pApp != NULL)
       pApp->ExitInstance();
+    // The slot's callback lives in this module; it must not outlive it.
+    afximpl::ReleaseThreadStates();
   }
   return TRUE;
 }

@@ -2,16 +2,6 @@
 // dispatch, the modal loop.
 #include "afximpl.h"
 
-namespace afximpl {
-
-// Reaches CWnd's protected parts for the hook and the window procedure.
-struct WndAccess {
-  static void PreSubclass(CWnd* pWnd) { pWnd->PreSubclassWindow(); }
-  static void SetSuper(CWnd* pWnd, WNDPROC pfn) { pWnd->m_pfnSuper = pfn; }
-};
-
-}  // namespace afximpl
-
 namespace {
 
 // HWND -> CWnd for every window that an object owns, on any thread. A
@@ -29,30 +19,6 @@ struct HandleMapLock {
   HandleMapLock() { ::AcquireSRWLockExclusive(&g_handleMapLock); }
   ~HandleMapLock() { ::ReleaseSRWLockExclusive(&g_handleMapLock); }
 };
-
-LRESULT CALLBACK CbtFilterHook(int code, WPARAM wParam, LPARAM lParam) {
-  afximpl::ThreadState& state = afximpl::GetThreadState();
-  if (code == HCBT_CREATEWND && state.pWndInit != NULL) {
-    const HWND hWnd = reinterpret_cast<HWND>(wParam);
-    // The input-method window that a thread's first window brings along is
-    // not the one being created for the object.
-    wchar_t className[16] = L"";
-    ::GetClassNameW(hWnd, className, 16);
-    const bool isIme = (::GetClassLongPtrW(hWnd, GCL_STYLE) & CS_IME) != 0 || _wcsicmp(className, L"IME") == 0;
-    if (!isIme) {
-      CWnd* pWnd = state.pWndInit;
-      state.pWndInit = NULL;
-      if (pWnd->Attach(hWnd)) {
-        afximpl::WndAccess::PreSubclass(pWnd);
-        WNDPROC old = reinterpret_cast<WNDPROC>(
-            ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
-        if (old != &AfxWndProc)
-          afximpl::WndAccess::SetSuper(pWnd, old);
-      }
-    }
-  }
-  return ::CallNextHookEx(state.hHookCbt, code, wParam, lParam);
-}
 
 BOOL IsIdleMessage(const MSG& msg) { return msg.message != WM_PAINT && msg.message != 0x0118 /* WM_SYSTIMER */; }
 
@@ -96,12 +62,37 @@ const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP* map, UINT message) {
 
 }  // namespace
 
+// Attaches the window being created to its object before its first message.
+LRESULT CALLBACK _AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam) {
+  afximpl::ThreadState& state = afximpl::GetThreadState();
+  if (code == HCBT_CREATEWND && state.pWndInit != NULL) {
+    const HWND hWnd = reinterpret_cast<HWND>(wParam);
+    // The input-method window that a thread's first window brings along is
+    // not the one being created for the object.
+    wchar_t className[16] = L"";
+    ::GetClassNameW(hWnd, className, 16);
+    const bool isIme = (::GetClassLongPtrW(hWnd, GCL_STYLE) & CS_IME) != 0 || _wcsicmp(className, L"IME") == 0;
+    if (!isIme) {
+      CWnd* pWnd = state.pWndInit;
+      state.pWndInit = NULL;
+      if (pWnd->Attach(hWnd)) {
+        pWnd->PreSubclassWindow();
+        WNDPROC old = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+        if (old != &AfxWndProc)
+          pWnd->m_pfnSuper = old;
+      }
+    }
+  }
+  return ::CallNextHookEx(state.hHookCbt, code, wParam, lParam);
+}
+
 namespace afximpl {
 
 void HookWindowCreate(CWnd* pWnd) {
   ThreadState& state = GetThreadState();
   if (state.hHookCbt == NULL)
-    state.hHookCbt = ::SetWindowsHookExW(WH_CBT, CbtFilterHook, NULL, ::GetCurrentThreadId());
+    state.hHookCbt = ::SetWindowsHookExW(WH_CBT, _AfxCbtFilterHook, NULL, ::GetCurrentThreadId());
   state.pWndInit = pWnd;
 }
 
