@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,14 +91,17 @@ struct PageCase {
   std::vector<std::wstring> callback_args;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
 class PageDispatch : public LoginTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(PageDispatch, ReachesTheHostAsTheTableSays) {
   const PageCase& c = GetParam();
-  const DWORD uiThread = UiThreadId();
   RecordingHost& host = NewHost(RecordingHost::kAnswerAtOnce, {L"host answer", L"2"});
   LoginWindow w;
   ASSERT_TRUE(Open(host, &w));
+  const DWORD uiThread = UiThreadId();
+  ASSERT_NE(uiThread, 0u);
   ceftest::ClearMessageLog();
 
   const ceftest::NativeCallResult r =
@@ -221,6 +225,8 @@ struct RawCase {
 
 ListElement S(const wchar_t* s) { return ListElement::String(s); }
 ListElement I(int i) { return ListElement::Int(i); }
+
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.name; }
 
 class RawDispatch : public LoginTest, public ::testing::WithParamInterface<RawCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct SizeStyleCase {
   bool min_max_box;
   bool given_size;  // false: the template's size
 };
+
+void PrintTo(const SizeStyleCase& c, std::ostream* os) { *os << c.name; }
 
 class LoginWindowSizeStyle : public LoginTest,
                              public ::testing::WithParamInterface<SizeStyleCase> {};
@@ -189,6 +192,8 @@ struct TraceCase {
   int width;
   int height;
 };
+
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.name; }
 
 class LoginWindowSizeTrace : public LoginTest, public ::testing::WithParamInterface<TraceCase> {};
 
@@ -378,6 +383,8 @@ struct CloseRoad {
   bool page_call;
 };
 
+void PrintTo(const CloseRoad& c, std::ostream* os) { *os << c.name; }
+
 class LoginWindowCloseRoad : public LoginTest, public ::testing::WithParamInterface<CloseRoad> {};
 
 void PageSend(const LoginWindow& w, const wchar_t* function) {
@@ -404,11 +411,12 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 TEST_P(LoginWindowCloseRoad, ReachesOnCloseOnceAfterTheWindowIsGone) {
   const CloseRoad& road = GetParam();
-  const DWORD uiThread = UiThreadId();
   RecordingHost& host = NewHost();
   host.caption = road.caption;
   LoginWindow w;
   ASSERT_TRUE(Open(host, &w));
+  const DWORD uiThread = UiThreadId();
+  ASSERT_NE(uiThread, 0u);
   ASSERT_TRUE(WaitUntil([&] { return Visible(w.dialog); }));
 
   road.close(w, host);

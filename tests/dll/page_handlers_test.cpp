@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,8 @@ struct EmptyHeadersCase {
   const wchar_t* json;
 };
 
+void PrintTo(const EmptyHeadersCase& c, std::ostream* os) { *os << c.name; }
+
 class NoExtraHeaders : public LoginTest, public ::testing::WithParamInterface<EmptyHeadersCase> {};
 
 TEST_P(NoExtraHeaders, TheBrowserIsCreatedAndRequestsGoUnchanged) {
@@ -164,6 +167,8 @@ struct RejectedCase {
   const char* name;
   const wchar_t* json;
 };
+
+void PrintTo(const RejectedCase& c, std::ostream* os) { *os << c.name; }
 
 class RejectedHeaders : public LoginTest, public ::testing::WithParamInterface<RejectedCase> {};
 
@@ -234,6 +239,8 @@ struct MenuCase {
   int type_flags;
   std::map<int, std::wstring> labels;  // the whole menu afterwards
 };
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class ContextMenuLabels : public LoginTest, public ::testing::WithParamInterface<MenuCase> {};
 
@@ -342,6 +349,8 @@ struct LoadErrorCase {
   const wchar_t* shown_text;
   const wchar_t* shown_url;
 };
+
+void PrintTo(const LoadErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadErrorPage : public LoginTest, public ::testing::WithParamInterface<LoadErrorCase> {};
 

@@ -469,9 +469,10 @@ INSTANTIATE_TEST_SUITE_P(Roads, UserCentreClosing,
 
 TEST_F(UserCentre, BindTwiceOpensTwoLoginWindowsOnTheBindPageThatAnswerPageCallsEmpty) {
   const std::wstring bindPage = VELMORA_BIND_PAGE_URL;
+  const std::wstring path = L"/t2/363/6513.html";
   ASSERT_EQ(bindPage.rfind(L"https://", 0), 0u);
-  ASSERT_GE(bindPage.size(), 18u);
-  ASSERT_EQ(bindPage.substr(bindPage.size() - 18), L"/t2/363/6513.html");
+  ASSERT_GT(bindPage.size(), path.size());
+  ASSERT_EQ(bindPage.substr(bindPage.size() - path.size()), path);
 
   RecordingCallback& host = host_;
   HWND uc = Open(&host);

@@ -33,7 +33,9 @@ namespace {
 bool ChannelBetween(int c, int x, int y) {
   const int lo = std::min(x, y);
   const int hi = std::max(x, y);
-  if (hi - lo > 2)
+  // Where two colours are this close, premultiplying and blending (each
+  // dropping a fraction) may land on either end.
+  if (hi - lo > 4)
     return lo < c && c < hi;
   return lo <= c && c <= hi;
 }

@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& os, const Rgb& c);
 // Every channel within tolerance.
 bool Near(const Rgb& x, const Rgb& y, int tolerance);
 // Every channel of c lies between those of x and y (inclusive); channels in
-// which x and y differ by more than 2 lie strictly between them.
+// which x and y differ by more than 4 lie strictly between them.
 bool Between(const Rgb& c, const Rgb& x, const Rgb& y);
 
 // What the screen shows at a client point of hwnd, read through the
