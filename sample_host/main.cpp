@@ -121,35 +121,38 @@ bool PumpUntil(HANDLE handle, DWORD timeoutMs) {
   }
 }
 
-HWND FindTopLevel(const wchar_t* title, DWORD processId, DWORD timeoutMs) {
+// A visible top-level dialog of this process whose caption starts with title
+// (and, for an empty title, is not the user centre).
+HWND FindDialog(const wchar_t* title, DWORD timeoutMs) {
   struct Search {
     const wchar_t* title;
-    DWORD pid;
     HWND found;
-  } search = {title, processId, nullptr};
+  } search = {title, nullptr};
   const DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeoutMs) {
+  for (;;) {
     EnumWindows(
         [](HWND hwnd, LPARAM lp) -> BOOL {
           Search* s = reinterpret_cast<Search*>(lp);
           DWORD pid = 0;
           GetWindowThreadProcessId(hwnd, &pid);
-          wchar_t text[256] = L"";
+          wchar_t text[256] = L"", cls[64] = L"";
           GetWindowTextW(hwnd, text, 256);
-          // Matches on the title's beginning.
-          if (pid == s->pid && IsWindowVisible(hwnd) &&
-              wcsncmp(text, s->title, wcslen(s->title)) == 0) {
+          GetClassNameW(hwnd, cls, 64);
+          const bool isDialog = wcscmp(cls, L"#32770") == 0;
+          const bool titleMatches = *s->title != L'\0'
+                                        ? wcsncmp(text, s->title, wcslen(s->title)) == 0
+                                        : wcscmp(text, L"UserCenter") != 0;
+          if (pid == GetCurrentProcessId() && isDialog && IsWindowVisible(hwnd) && titleMatches) {
             s->found = hwnd;
             return FALSE;
           }
           return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    if (search.found != nullptr)
+    if (search.found != nullptr || GetTickCount() - start >= timeoutMs)
       return search.found;
     PumpUntil(nullptr, 50);
   }
-  return nullptr;
 }
 
 bool PngEncoder(CLSID* clsid) {
@@ -220,7 +223,10 @@ int wmain(int argc, wchar_t** argv) {
 
     HWND host = CreateHostWindow();
 
-    SampleCallback* login = new SampleCallback(g_loginClosed, L"login");
+    // Both objects outlive their windows, so they live on this stack.
+    SampleCallback loginCallback(g_loginClosed, L"login");
+    SampleCallback centerCallback(g_centerClosed, L"user centre");
+    SampleCallback* login = &loginCallback;
     login->width = 800;
     login->height = 600;
     login->caption = true;
@@ -232,20 +238,27 @@ int wmain(int argc, wchar_t** argv) {
 
     SampleCallback* center = nullptr;
     if (options.userCenter) {
-      center = new SampleCallback(g_centerClosed, L"user centre");
+      center = &centerCallback;
       Print(L"opening the user centre");
       show_user_center(center);
     }
 
     PumpUntil(nullptr, options.closeAfterMs);
     if (!options.screenshotDir.empty()) {
-      // With debug_title on, the login window's caption shows its sizes.
-      HWND loginWindow = FindTopLevel(L"ClientRect=", GetCurrentProcessId(), 3000);
-      if (loginWindow != nullptr)
+      HWND loginWindow = FindDialog(L"", 3000);
+      if (loginWindow != nullptr) {
+        // A resize with debug_title on puts the sizes into the caption.
+        RECT rc;
+        GetWindowRect(loginWindow, &rc);
+        SetWindowPos(loginWindow, nullptr, 0, 0, 820, 620, SWP_NOMOVE | SWP_NOZORDER);
+        wchar_t caption[128] = L"";
+        GetWindowTextW(loginWindow, caption, 128);
+        Print(L"login window caption: %ls", caption);
         Screenshot(loginWindow, options.screenshotDir + L"\\login.png");
+      }
     }
     if (!options.screenshotDir.empty() && center != nullptr) {
-      HWND centerWindow = FindTopLevel(L"UserCenter", GetCurrentProcessId(), 3000);
+      HWND centerWindow = FindDialog(L"UserCenter", 3000);
       if (centerWindow != nullptr)
         Screenshot(centerWindow, options.screenshotDir + L"\\user_center.png");
     }
@@ -255,15 +268,13 @@ int wmain(int argc, wchar_t** argv) {
       login->close_function(login->close_context, L"close", nullptr);
     if (!PumpUntil(g_loginClosed, 10000))
       Print(L"the login window did not close");
-    delete login;
 
     if (center != nullptr) {
-      HWND centerWindow = FindTopLevel(L"UserCenter", GetCurrentProcessId(), 3000);
+      HWND centerWindow = FindDialog(L"UserCenter", 3000);
       if (centerWindow != nullptr)
         PostMessageW(centerWindow, WM_CLOSE, 0, 0);
       if (!PumpUntil(g_centerClosed, 10000))
         Print(L"the user centre did not close");
-      delete center;
     }
 
     DestroyWindow(host);

@@ -9,6 +9,7 @@ source "$root/scripts/wine_env.sh"
 export build
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wineserver -p
+  wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1 || true
   set +e
   wine "$build/bin/sample_host.exe" "$@"
   rc=$?

@@ -382,7 +382,7 @@ bool HostWindow::Restore() {
 void LoginTest::SetUp() {
   ceftest::Reset();
   ceftest::SetChecksFatal(false);
-  known_browsers_ = 0;
+  seen_browsers_.clear();
 }
 
 RecordingHost& LoginTest::NewHost(RecordingHost::CallPolicy policy,
@@ -393,17 +393,18 @@ RecordingHost& LoginTest::NewHost(RecordingHost::CallPolicy policy,
 
 ::testing::AssertionResult LoginTest::Open(RecordingHost& host, LoginWindow* out,
                                            const wchar_t* url) {
+  const int before = ceftest::IsRunning() ? ceftest::CreatedBrowserCount() : 0;
   show_login_browser(&host, url, nullptr);
-  if (!ceftest::WaitForBrowsersCreated(known_browsers_ + 1))
+  if (!ceftest::WaitForBrowsersCreated(before + 1))
     return ::testing::AssertionFailure() << "no browser was created for the login window";
-  known_browsers_ = ceftest::CreatedBrowserCount();
 
   ceftest::BrowserInfo info;
   for (const ceftest::BrowserInfo& b : ceftest::Browsers())
-    if (!b.popup && b.id > info.id)
+    if (!b.popup && b.id > info.id && seen_browsers_.count(b.id) == 0)
       info = b;
   if (info.id == 0)
     return ::testing::AssertionFailure() << "the new browser is not listed";
+  seen_browsers_.insert(info.id);
   LoginWindow w;
   w.browser_id = info.id;
   w.browser_window = ceftest::BrowserWindow(info.id);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,7 @@ class LoginTest : public ::testing::Test {
 
   std::vector<std::unique_ptr<RecordingHost>> hosts_;
   std::vector<HANDLE> extra_threads_;
-  int known_browsers_ = 0;
+  std::set<int> seen_browsers_;  // browsers of the windows opened so far
 };
 
 }  // namespace logintest

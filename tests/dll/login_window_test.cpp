@@ -565,12 +565,13 @@ TEST_F(LoginTest, ADefaultObjectIsServedEndToEndAndDeletesItselfWhenTheWindowClo
   EXPECT_EQ(OuterSize(dialog).cy, expected.cy);
   EXPECT_EQ(StyleOf(dialog) & (WS_CAPTION | kMinMax), 0);
   // No extra request headers.
-  ceftest::RequestSpec spec;
-  spec.url = L"https://login.example/";
-  spec.headers = {{L"Accept", L"text/html"}};
-  const ceftest::RequestResult request = ceftest::MakeRequest(browser, ceftest::kMainFrame, spec);
+  ceftest::RequestSpec outgoing;
+  outgoing.url = L"https://login.example/";
+  outgoing.headers = {{L"Accept", L"text/html"}};
+  const ceftest::RequestResult request =
+      ceftest::MakeRequest(browser, ceftest::kMainFrame, outgoing);
   ASSERT_TRUE(request.ran);
-  EXPECT_EQ(request.headers, spec.headers);
+  EXPECT_EQ(request.headers, outgoing.headers);
 
   // A page call is answered with no strings; a send is taken and released.
   using ceftest::TestValue;

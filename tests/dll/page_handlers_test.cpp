@@ -27,12 +27,12 @@ HeaderList Sorted(HeaderList list) {
 
 ceftest::RequestSpec Request(const std::wstring& url, cef_resource_type_t type, bool navigation,
                              HeaderList headers = {{L"Accept", L"*/*"}}) {
-  ceftest::RequestSpec spec;
-  spec.url = url;
-  spec.resource_type = type;
-  spec.is_navigation = navigation;
-  spec.headers = std::move(headers);
-  return spec;
+  ceftest::RequestSpec outgoing;
+  outgoing.url = url;
+  outgoing.resource_type = type;
+  outgoing.is_navigation = navigation;
+  outgoing.headers = std::move(headers);
+  return outgoing;
 }
 
 // ---------------------------------------------------------------------------
@@ -70,7 +70,7 @@ TEST_F(LoginTest, TheHostsHeadersGoWithEveryRequestOfTheWindowsBrowsers) {
   struct Case {
     const char* what;
     int64 frame;
-    ceftest::RequestSpec spec;
+    ceftest::RequestSpec request;
   };
   const Case cases[] = {
       {"main document", ceftest::kMainFrame,
@@ -84,7 +84,7 @@ TEST_F(LoginTest, TheHostsHeadersGoWithEveryRequestOfTheWindowsBrowsers) {
       {"sub-frame image", subframe, Request(L"https://cdn.example/b.png", RT_IMAGE, false)},
   };
   for (const Case& c : cases)
-    ExpectHostHeaders(ceftest::MakeRequest(w.browser_id, c.frame, c.spec), c.what);
+    ExpectHostHeaders(ceftest::MakeRequest(w.browser_id, c.frame, c.request), c.what);
 
   // A popup of the page has the same client, so the same headers.
   const ceftest::PopupResult popup =
