@@ -344,9 +344,21 @@ LRESULT CALLBACK HostWindow::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         ShowWindow(hwnd, SW_RESTORE);
       SetForegroundWindow(hwnd);
       return GetForegroundWindow() == hwnd;
-    case kMinimise:
+    case kMinimise: {
       ShowWindow(hwnd, SW_MINIMIZE);
-      return IsIconic(hwnd);
+      // Windows hands the foreground to the next application; Wine without a
+      // window manager leaves it on the minimised window, so a stand-in for
+      // that other application takes it here.
+      HWND other = static_cast<HWND>(GetPropW(hwnd, L"other application"));
+      if (other == nullptr) {
+        other = CreateWindowExW(WS_EX_TOOLWINDOW, kHostClass, L"other application", WS_POPUP,
+                                0, 0, 40, 40, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        SetPropW(hwnd, L"other application", other);
+      }
+      ShowWindow(other, SW_SHOW);
+      SetForegroundWindow(other);
+      return IsIconic(hwnd) && GetForegroundWindow() != hwnd;
+    }
     case kRestore:
       ShowWindow(hwnd, SW_RESTORE);
       return !IsIconic(hwnd);
@@ -354,6 +366,8 @@ LRESULT CALLBACK HostWindow::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPA
       DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
+      if (HWND other = static_cast<HWND>(RemovePropW(hwnd, L"other application")))
+        DestroyWindow(other);
       PostQuitMessage(0);
       return 0;
   }

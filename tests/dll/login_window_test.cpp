@@ -365,8 +365,10 @@ TEST_F(LoginTest, AHostMinimisedBeforeItWasEverForegroundDoesNotHideTheWindow) {
   ASSERT_NE(GetForegroundWindow(), follow.hwnd());
   EXPECT_TRUE(StaysTrue([&] { return Visible(w.dialog); }, kTicks));
 
-  // Once it has been in the foreground, minimising it does hide the window.
+  // Once a tick has found it in the foreground (and raised the window above
+  // it), minimising it does hide the window.
   ASSERT_TRUE(follow.BringToForeground());
+  ASSERT_TRUE(WaitUntil([&] { return IsAbove(w.dialog, follow.hwnd()); }));
   ASSERT_TRUE(follow.Minimise());
   EXPECT_TRUE(WaitUntil([&] { return !Visible(w.dialog); }));
 }
