@@ -393,7 +393,9 @@ void CloseBrowserOnUI(const std::shared_ptr<BrowserCore>& core,
     hwnd = core->window_destroyed ? nullptr : core->hwnd;
     client = core->client;
     browser = core->browser_side;
-    if (!force_close && !core->do_close_called) {
+    // As in CEF, DoClose is asked whether or not the close is forced;
+    // forcing only skips the page's unload handlers, which are not modelled.
+    if (!core->do_close_called) {
       core->do_close_called = true;
       need_do_close = true;
     }
