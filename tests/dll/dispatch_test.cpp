@@ -387,6 +387,51 @@ TEST_F(LoginTest, ACallKeptPastItsWindowsEndIsAnsweredIntoNothing) {
   EXPECT_TRUE(LoggedMessages(MessageRecord::kToRenderer, L"cef_browser_callback").empty());
 }
 
+// A host whose page-call handler, on the engine's UI thread, has a thread of
+// its own close another login window and waits for that thread.
+class ClosingHost : public RecordingHost {
+ public:
+  explicit ClosingHost(RecordingHost* other) : other_(other) {}
+  void on_js_call(browser_callback_message* message) override {
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread closer([this, done] {
+      closeCalled_ = other_->CallClose(L"close");
+      SetEvent(done);
+    });
+    closedInside_ = WaitForSingleObject(done, 5000) == WAIT_OBJECT_0;
+    closer.join();
+    CloseHandle(done);
+    RecordingHost::on_js_call(message);
+  }
+  bool closedInside() const { return closedInside_ && closeCalled_; }
+
+ private:
+  RecordingHost* other_;
+  std::atomic<bool> closeCalled_{false};
+  std::atomic<bool> closedInside_{false};
+};
+
+TEST_F(LoginTest, AHostCallbackMayWaitForItsOwnThreadClosingAnotherWindow) {
+  RecordingHost& hostA = NewHost();
+  LoginWindow a;
+  ASSERT_TRUE(Open(hostA, &a));
+  hosts_.push_back(std::unique_ptr<RecordingHost>(new ClosingHost(&hostA)));
+  ClosingHost& hostB = static_cast<ClosingHost&>(*hosts_.back());
+  LoginWindow b;
+  ASSERT_TRUE(Open(hostB, &b));
+
+  // The close function must not wait for window B's dispatch to finish.
+  ASSERT_TRUE(ceftest::SendToBrowser(b.browser_id, ceftest::kMainFrame, kCall,
+                                     {ListElement::String(L"login"), ListElement::Int(40)}));
+  ASSERT_TRUE(hostB.WaitForCount(HostEvent::kJsCall, 1, 10000));
+  EXPECT_TRUE(hostB.closedInside());
+  EXPECT_TRUE(hostA.WaitForClose());
+  EXPECT_FALSE(hostB.closed());
+
+  ASSERT_TRUE(hostB.CallClose(L"close"));
+  ASSERT_TRUE(hostB.WaitForClose());
+}
+
 // ---------------------------------------------------------------------------
 // Records and close commands in flight while windows close
 

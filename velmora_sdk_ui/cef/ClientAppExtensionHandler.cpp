@@ -4,6 +4,11 @@
 
 #include "include/cef_browser.h"
 #include "include/cef_frame.h"
+#include "static_order.h"
+
+#if defined(_MSC_VER)
+#pragma init_seg(lib)
+#endif
 
 const char kExtensionCode[] = R"JS(var CefWebInstance = {};
 (() => {
@@ -54,8 +59,8 @@ const char kExtensionCode[] = R"JS(var CefWebInstance = {};
 })();
 )JS";
 
-std::map<int, RequestContext> g_requestContexts;
-CefRefPtr<ClientAppExtensionHandler> g_extensionHandler;
+CefRefPtr<ClientAppExtensionHandler> g_extensionHandler VELMORA_BEFORE_APP_OBJECT;
+std::map<int, RequestContext> g_requestContexts VELMORA_BEFORE_APP_OBJECT;
 
 ClientAppExtensionHandler::ClientAppExtensionHandler() : m_requestIdStep(2) {
   m_nextRequestId = m_requestIdStep;

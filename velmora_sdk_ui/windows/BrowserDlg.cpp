@@ -1,8 +1,9 @@
 #include "windows/BrowserDlg.h"
 
 #include <exception>
+#include <condition_variable>
+#include <map>
 #include <mutex>
-#include <set>
 
 #if __has_include(<format>) && defined(__cpp_lib_format)
 #include <format>
@@ -23,11 +24,14 @@ namespace {
 const UINT_PTR kFollowTimerId = 1;
 const UINT kFollowTimerMs = 60;
 
-// Windows whose object still exists. Page records and host close commands
-// can arrive after their window is gone; they consult this under the lock,
-// which the destructor takes too, so they never touch a deleted window.
-std::recursive_mutex g_liveWindowsLock;
-std::set<BrowserDlg*> g_liveWindows;
+// Windows whose object still exists, with the number of page records being
+// dispatched to each. Records and host close commands can arrive after their
+// window is gone; they look the window up here. The destructor waits until no
+// dispatch of its window is under way, so the host's on_close stays the
+// window's last call. The lock is never held while the host's code runs.
+std::mutex g_liveWindowsLock;
+std::condition_variable g_dispatchDone;
+std::map<BrowserDlg*, int> g_liveWindows;
 
 // Equal when they differ at most in the case of A to Z.
 bool EqualsAsciiNoCase(const wchar_t* a, const wchar_t* b) {
@@ -56,14 +60,15 @@ END_MESSAGE_MAP()
 
 BrowserDlg::BrowserDlg(CWnd* pParent)
     : CDialogEx(IDD_BROWSER_DLG, pParent), m_callback(nullptr), m_bShown(false) {
-  std::lock_guard<std::recursive_mutex> lock(g_liveWindowsLock);
-  g_liveWindows.insert(this);
+  std::lock_guard<std::mutex> lock(g_liveWindowsLock);
+  g_liveWindows[this] = 0;
 }
 
 BrowserDlg::~BrowserDlg() {
   {
-    // Waits for a dispatch in progress on this window; none starts afterwards.
-    std::lock_guard<std::recursive_mutex> lock(g_liveWindowsLock);
+    // Waits for the dispatches under way on this window; none starts afterwards.
+    std::unique_lock<std::mutex> lock(g_liveWindowsLock);
+    g_dispatchDone.wait(lock, [this] { return g_liveWindows[this] == 0; });
     g_liveWindows.erase(this);
   }
   if (m_callback)
@@ -120,7 +125,12 @@ BOOL BrowserDlg::CreateCefBrowser() {
   window_info.SetAsChild(m_hWnd, cefRect);
   CefBrowserSettings browser_settings;
 
-  m_handler = new ClientHandler();
+  CefRefPtr<ClientHandler> handler = new ClientHandler();
+  {
+    // The dispatch reads it on the engine's thread to match records.
+    std::lock_guard<std::mutex> lock(g_liveWindowsLock);
+    m_handler = handler;
+  }
   m_handler->SetMessageCallback(&BrowserDlg::BrowserMessageCallback);
   m_handler->SetUserData(this);
 
@@ -186,15 +196,27 @@ void BrowserDlg::OnDestroy() {
 int BrowserDlg::BrowserMessageCallback(browser_callback_message* message) {
   if (message == nullptr)
     return 0;
-  int handled = 0;
+  BrowserDlg* dlg = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> lock(g_liveWindowsLock);
-    BrowserDlg* dlg = static_cast<BrowserDlg*>(message->user_data);
+    std::lock_guard<std::mutex> lock(g_liveWindowsLock);
+    BrowserDlg* candidate = static_cast<BrowserDlg*>(message->user_data);
+    auto it = g_liveWindows.find(candidate);
     // The record's own client reference keeps its handler's address unique,
     // so a window that reuses a freed window's address is not mistaken for it.
-    if (dlg != nullptr && g_liveWindows.count(dlg) != 0 && dlg->m_handler &&
-        dlg->m_handler.get() == message->handler)
-      handled = dlg->HandleBrowserMessage(message);
+    if (it != g_liveWindows.end() && candidate->m_handler &&
+        candidate->m_handler.get() == message->handler) {
+      ++it->second;
+      dlg = candidate;
+    }
+  }
+  int handled = 0;
+  if (dlg != nullptr) {
+    handled = dlg->HandleBrowserMessage(message);
+    {
+      std::lock_guard<std::mutex> lock(g_liveWindowsLock);
+      --g_liveWindows[dlg];
+    }
+    g_dispatchDone.notify_all();
   }
   if (handled == 0) {
     if (message->respond != nullptr)
@@ -251,7 +273,8 @@ int BrowserDlg::HandleBrowserMessage(browser_callback_message* message) {
 void BrowserDlg::OnHostCommand(void* context, const wchar_t* command, void* reserved) {
   if (context == nullptr || command == nullptr || !EqualsAsciiNoCase(command, L"close"))
     return;
-  std::lock_guard<std::recursive_mutex> lock(g_liveWindowsLock);
+  // OnCancel off the dialog's thread only posts, so it may run under the lock.
+  std::lock_guard<std::mutex> lock(g_liveWindowsLock);
   BrowserDlg* dlg = static_cast<BrowserDlg*>(context);
   if (g_liveWindows.count(dlg) != 0)
     dlg->OnCancel();
