@@ -12,7 +12,7 @@ class CefMenuModel : public virtual CefBaseRefCounted {
  public:
   typedef cef_menu_item_type_t MenuItemType;
 
-  static CefRefPtr<CefMenuModel> CreateMenuModel(
+  CEF_EXPORT static CefRefPtr<CefMenuModel> CreateMenuModel(
       CefRefPtr<CefMenuModelDelegate> delegate);
 
   virtual bool IsSubMenu() = 0;

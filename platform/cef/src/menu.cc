@@ -445,7 +445,7 @@ CefRefPtr<CefRunContextMenuCallback> CreateRunContextMenuCallback() {
 
 }  // namespace cefimpl
 
-__declspec(dllexport) CefRefPtr<CefMenuModel> CefMenuModel::CreateMenuModel(
+CefRefPtr<CefMenuModel> CefMenuModel::CreateMenuModel(
     CefRefPtr<CefMenuModelDelegate> delegate) {
   return new cefimpl::MenuModelImpl(delegate, false);
 }
