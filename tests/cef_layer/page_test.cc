@@ -77,7 +77,7 @@ TEST_F(PageTest, RequestHeadersOnTheIOThreadWithOverwrite) {
   StartEngine();
   ParentWindow parent;
   const int id = CreateChildBrowser(parent.hwnd(), L"https://a.example/");
-  ceftest::RequestSpec wanted;
+  ceftest::RequestInit wanted;
   wanted.url = L"https://a.example/img.png";
   wanted.resource_type = RT_IMAGE;
   wanted.is_navigation = false;

@@ -567,7 +567,7 @@ TEST_F(LoginTest, ADefaultObjectIsServedEndToEndAndDeletesItselfWhenTheWindowClo
   EXPECT_EQ(OuterSize(dialog).cy, expected.cy);
   EXPECT_EQ(StyleOf(dialog) & (WS_CAPTION | kMinMax), 0);
   // No extra request headers.
-  ceftest::RequestSpec outgoing;
+  ceftest::RequestInit outgoing;
   outgoing.url = L"https://login.example/";
   outgoing.headers = {{L"Accept", L"text/html"}};
   const ceftest::RequestResult request =

@@ -25,9 +25,9 @@ HeaderList Sorted(HeaderList list) {
   return list;
 }
 
-ceftest::RequestSpec Request(const std::wstring& url, cef_resource_type_t type, bool navigation,
+ceftest::RequestInit Request(const std::wstring& url, cef_resource_type_t type, bool navigation,
                              HeaderList headers = {{L"Accept", L"*/*"}}) {
-  ceftest::RequestSpec outgoing;
+  ceftest::RequestInit outgoing;
   outgoing.url = url;
   outgoing.resource_type = type;
   outgoing.is_navigation = navigation;
@@ -70,7 +70,7 @@ TEST_F(LoginTest, TheHostsHeadersGoWithEveryRequestOfTheWindowsBrowsers) {
   struct Case {
     const char* what;
     int64 frame;
-    ceftest::RequestSpec request;
+    ceftest::RequestInit request;
   };
   const Case cases[] = {
       {"main document", ceftest::kMainFrame,

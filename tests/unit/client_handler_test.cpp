@@ -715,12 +715,12 @@ void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.label; }
 class EngineRequest : public WithBrowser, public ::testing::WithParamInterface<RequestCase> {};
 
 TEST_P(EngineRequest, GetsTheClientAsItsResourceHandler) {
-  ceftest::RequestSpec spec;
-  spec.url = L"https://page.example/asset";
-  spec.resource_type = GetParam().type;
-  spec.is_navigation = GetParam().navigation;
-  spec.is_download = GetParam().download;
-  const ceftest::RequestResult r = ceftest::MakeRequest(browser_, kMainFrame, spec);
+  ceftest::RequestInit request;
+  request.url = L"https://page.example/asset";
+  request.resource_type = GetParam().type;
+  request.is_navigation = GetParam().navigation;
+  request.is_download = GetParam().download;
+  const ceftest::RequestResult r = ceftest::MakeRequest(browser_, kMainFrame, request);
   EXPECT_TRUE(r.ran);
   EXPECT_TRUE(r.on_io_thread);
   EXPECT_TRUE(r.resource_handler_given);

@@ -246,7 +246,7 @@ CefRefPtr<CefContextMenuParams> CreateContextMenuParams(
 CefRefPtr<CefRunContextMenuCallback> CreateRunContextMenuCallback();
 
 // Requests.
-CefRefPtr<CefRequest> CreateRequestForTest(const ceftest::RequestSpec& spec);
+CefRefPtr<CefRequest> CreateRequestForTest(const ceftest::RequestInit& request);
 ceftest::HeaderList HeadersOf(CefRefPtr<CefRequest> request);
 CefRefPtr<CefRequestCallback> CreateRequestCallback();
 

@@ -48,7 +48,7 @@ Target Find(int browser_id, int64 frame_id) {
 namespace ceftest {
 
 RequestResult MakeRequest(int browser_id, int64 frame_id,
-                          const RequestSpec& wanted, DWORD timeout_ms) {
+                          const RequestInit& wanted, DWORD timeout_ms) {
   std::shared_ptr<RequestResult> result = std::make_shared<RequestResult>();
   Target t = Find(browser_id, frame_id);
   if (!t)

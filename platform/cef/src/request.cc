@@ -160,7 +160,7 @@ class RequestCallbackImpl : public CefRequestCallback {
 
 }  // namespace
 
-CefRefPtr<CefRequest> CreateRequestForTest(const ceftest::RequestSpec& wanted) {
+CefRefPtr<CefRequest> CreateRequestForTest(const ceftest::RequestInit& wanted) {
   CefRefPtr<RequestImpl> request = new RequestImpl();
   request->SetURL(wanted.url);
   request->SetMethod(wanted.method);

@@ -370,7 +370,7 @@ CEFTEST_EXPORT int LiveObjectTotal();
 
 typedef std::vector<std::pair<std::wstring, std::wstring>> HeaderList;
 
-struct RequestSpec {
+struct RequestInit {
   std::wstring url;
   std::wstring method = L"GET";
   HeaderList headers;  // set on the request before the handlers see it
@@ -390,7 +390,7 @@ struct RequestResult {
 // On the IO thread: GetRequestHandler()->GetResourceRequestHandler(...) then
 // OnBeforeResourceLoad(browser, frame, request, callback).
 CEFTEST_EXPORT RequestResult MakeRequest(int browser_id, int64 frame_id,
-                                         const RequestSpec& request,
+                                         const RequestInit& request,
                                          DWORD timeout_ms = kDefaultTimeoutMs);
 
 // A load of frame |frame_id| fails: OnLoadError on the UI thread. Waits for
