@@ -1,11 +1,11 @@
-#include <windows.h>
+// The class library's headers come first: they refuse a windows.h before them.
+#include "velmora_sdk_ui_app.h"
 
 #include <string>
 
 #include "engine_state.h"
 #include "include/cef_app.h"
 #include "velmora_sdk_ui.h"
-#include "velmora_sdk_ui_app.h"
 
 bool ModuleDirectoryFromPath(const std::wstring& modulePath, std::wstring& rootDir) {
   // Either separator counts, so a mixed path like D:\app/sdk/x.dll keeps D:\app/sdk.

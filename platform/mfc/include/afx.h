@@ -2,6 +2,12 @@
 // basic types every other header builds on.
 #pragma once
 
+// As in the class library's own Windows header: windows.h must come through
+// the class library, which sets up its own configuration first.
+#ifdef _WINDOWS_
+#error "WINDOWS.H already included. MFC apps must not #include <windows.h>"
+#endif
+
 #if !defined(UNICODE) || !defined(_UNICODE)
 #error "This class library is built for Unicode only (define UNICODE and _UNICODE)."
 #endif

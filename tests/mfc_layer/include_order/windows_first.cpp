@@ -1,0 +1,4 @@
+// Must not compile: windows.h before the class library's headers.
+#include <windows.h>
+
+#include <afxwin.h>
