@@ -45,6 +45,9 @@ void cef_main_process_init(HINSTANCE module) {
 }
 
 void cef_main_process_shutdown() {
+  // Under the start-up mutex too: a host may stop the engine while another
+  // thread starts it. Nothing that runs under it calls the exports.
+  std::lock_guard<std::mutex> lock(g_cef_mutex);
   if (!g_client_app)
     return;
   g_client_app->Shutdown();

@@ -8,7 +8,7 @@
 #include "cef/ClientApp.h"
 
 // Process-wide engine state; g_cef_mutex guards the other two and the app's
-// locale.
+// locale, and is held for the whole of every start and stop.
 extern CefRefPtr<ClientApp> g_client_app;
 extern std::mutex g_cef_mutex;
 extern std::wstring g_subprocess_path;

@@ -8,7 +8,8 @@ class CvelmorasdkuiApp : public CWinApp {
   CvelmorasdkuiApp();
 
   BOOL InitInstance() override;
-  // Stops the engine; the class library calls it, the library itself never does.
+  // Stops the engine. In a regular DLL nothing calls it: the class library
+  // does so only where a frame window closes or the session ends.
   BOOL SaveAllModified() override;
 
   // Locale for the next engine start (a _wcsdup copy), null when none was given.

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr UINT_PTR kTimerId = 7;
+constexpr UINT kHoldMessage = WM_APP + 1;
 
 // Records what the class library calls on it, and on which thread.
 class TestDialog : public CDialog {
@@ -40,6 +41,10 @@ class TestDialog : public CDialog {
   std::atomic<int> pressCalls{0};
   std::atomic<int> exchanges{0};
   std::atomic<int> lastExchangeSaved{-1};
+  std::atomic<DWORD> endHandlerThread{0};
+  // kHoldMessage keeps the dialog's thread in its handler until release.
+  Event holding;
+  Event release;
 
  protected:
   BOOL OnInitDialog() override {
@@ -60,11 +65,18 @@ class TestDialog : public CDialog {
   }
   void OnOK() override {
     ++okCalls;
+    endHandlerThread = ::GetCurrentThreadId();
     CDialog::OnOK();
   }
   void OnCancel() override {
     ++cancelCalls;
+    endHandlerThread = ::GetCurrentThreadId();
     CDialog::OnCancel();
+  }
+  afx_msg LRESULT OnHold(WPARAM, LPARAM) {
+    holding.Set();
+    release.Wait();
+    return 0;
   }
 
   afx_msg void OnTimer(UINT_PTR nIDEvent) {
@@ -94,6 +106,7 @@ class TestDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(TestDialog, CDialog)
+  ON_MESSAGE(kHoldMessage, &TestDialog::OnHold)
   ON_WM_TIMER()
   ON_WM_DESTROY()
   ON_BN_CLICKED(IDC_PRESS, &TestDialog::OnPress)
@@ -133,7 +146,7 @@ struct CrossThreadEnd {
   int cancelCalls;
 };
 
-TEST(DialogTest, EndsFromAnotherThreadOnItsOwnThreadAndToleratesLateCalls) {
+TEST(DialogTest, EndsFromAnotherThreadOnTheCallersThreadAndToleratesLateCalls) {
   const CrossThreadEnd cases[] = {
       {"EndDialog", [](TestDialog& d) { d.EndDialog(7); }, 7, 0, 0},
       {"OnCancel", [](TestDialog& d) { d.CallOnCancel(); }, IDCANCEL, 0, 1},
@@ -141,11 +154,16 @@ TEST(DialogTest, EndsFromAnotherThreadOnItsOwnThreadAndToleratesLateCalls) {
   };
   for (const CrossThreadEnd& c : cases) {
     SCOPED_TRACE(c.name);
-    TestDialog dlg(IDD_HIDDEN_DLG);
+    TestDialog dlg(IDD_VISIBLE_DLG);
     ModalThread thread(&dlg);
     ASSERT_TRUE(dlg.ready.Wait());
 
     c.end(dlg);
+    // Win32 hid the window before the call returned, with the dialog's own
+    // thread answering; the handler ran here.
+    EXPECT_FALSE(::IsWindowVisible(dlg.hwndAtInit));
+    if (c.okCalls + c.cancelCalls != 0)
+      EXPECT_EQ(dlg.endHandlerThread, ::GetCurrentThreadId());
     ASSERT_TRUE(thread.Join());
     EXPECT_EQ(thread.result(), c.result);
     EXPECT_EQ(dlg.okCalls, c.okCalls);
@@ -156,6 +174,36 @@ TEST(DialogTest, EndsFromAnotherThreadOnItsOwnThreadAndToleratesLateCalls) {
     c.end(dlg);
     EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
   }
+}
+
+TEST(DialogTest, EndDialogFromAnotherThreadWaitsForTheDialogsThread) {
+  TestDialog dlg(IDD_VISIBLE_DLG);
+  ModalThread thread(&dlg);
+  ASSERT_TRUE(dlg.ready.Wait());
+  ::PostMessageW(dlg.hwndAtInit, kHoldMessage, 0, 0);
+  ASSERT_TRUE(dlg.holding.Wait());
+
+  struct Ender {
+    TestDialog* dlg;
+    Event returned;
+    static DWORD WINAPI Run(LPVOID param) {
+      Ender* self = static_cast<Ender*>(param);
+      self->dlg->EndDialog(3);
+      self->returned.Set();
+      return 0;
+    }
+  } ender{&dlg};
+  HANDLE enderThread = ::CreateThread(NULL, 0, &Ender::Run, &ender, 0, NULL);
+  ASSERT_NE(enderThread, nullptr);
+
+  // A caller that held a lock the dialog's thread needs would deadlock here.
+  EXPECT_FALSE(ender.returned.Wait(300));
+  dlg.release.Set();
+  EXPECT_TRUE(ender.returned.Wait());
+  EXPECT_EQ(::WaitForSingleObject(enderThread, kWaitMs), WAIT_OBJECT_0);
+  ::CloseHandle(enderThread);
+  ASSERT_TRUE(thread.Join());
+  EXPECT_EQ(thread.result(), 3);
 }
 
 struct UserEnd {

@@ -33,6 +33,8 @@ class ClientApp : public CefApp, public CefBrowserProcessHandler, public CefRend
                                 CefRefPtr<CefProcessMessage> message) override;
 
  private:
+  // True while this object's engine start stands; Initialize and Shutdown
+  // run under the start-up mutex, which keeps it consistent.
   bool m_initialized;
 
  public:

@@ -1,9 +1,11 @@
 #include "windows/BrowserDlg.h"
 
-#include <exception>
 #include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 
 #if __has_include(<format>) && defined(__cpp_lib_format)
 #include <format>
@@ -24,14 +26,42 @@ namespace {
 const UINT_PTR kFollowTimerId = 1;
 const UINT kFollowTimerMs = 60;
 
-// Windows whose object still exists, with the number of page records being
-// dispatched to each. Records and host close commands can arrive after their
-// window is gone; they look the window up here. The destructor waits until no
-// dispatch of its window is under way, so the host's on_close stays the
-// window's last call. The lock is never held while the host's code runs.
+// Windows whose object still exists, with their dialog window once it is
+// made and the number of page records being dispatched to each. Records and
+// host close commands can arrive after their window is gone; they look the
+// window up here. The destructor waits until no dispatch of its window is
+// under way, so the host's on_close stays the window's last call. The lock is
+// never held while the host's code runs, nor across a call that waits for a
+// dialog's thread.
+struct LiveWindow {
+  HWND hwnd = nullptr;
+  int dispatches = 0;
+};
 std::mutex g_liveWindowsLock;
 std::condition_variable g_dispatchDone;
-std::map<BrowserDlg*, int> g_liveWindows;
+std::map<BrowserDlg*, LiveWindow> g_liveWindows;
+
+// Freed window objects whose blocks are not yet given back, so that a new
+// window does not take a freed window's address at once: a close hook the
+// host kept (close_context is the window object) then names no live window.
+// Guarded by g_liveWindowsLock.
+const size_t kParkedBlocks = 32;
+struct ParkedBlocks {
+  std::deque<void*> blocks;
+  ~ParkedBlocks() {
+    for (void* block : blocks)
+      ::operator delete(block);
+  }
+};
+ParkedBlocks g_parkedBlocks;
+
+// Ends a login window's modal loop on the window's own thread: its OnCancel
+// runs there. Posting never waits, so it is safe under the lock; a window
+// that has gone meanwhile gets nothing.
+void PostCancel(HWND hwnd) {
+  if (hwnd != nullptr)
+    ::PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+}
 
 // Equal when they differ at most in the case of A to Z.
 bool EqualsAsciiNoCase(const wchar_t* a, const wchar_t* b) {
@@ -58,17 +88,36 @@ BEGIN_MESSAGE_MAP(BrowserDlg, CDialogEx)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
+void* BrowserDlg::operator new(size_t size) {
+  return ::operator new(size);
+}
+
+void BrowserDlg::operator delete(void* block) {
+  if (block == nullptr)
+    return;
+  void* oldest = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_liveWindowsLock);
+    g_parkedBlocks.blocks.push_back(block);
+    if (g_parkedBlocks.blocks.size() > kParkedBlocks) {
+      oldest = g_parkedBlocks.blocks.front();
+      g_parkedBlocks.blocks.pop_front();
+    }
+  }
+  ::operator delete(oldest);
+}
+
 BrowserDlg::BrowserDlg(CWnd* pParent)
     : CDialogEx(IDD_BROWSER_DLG, pParent), m_callback(nullptr), m_bShown(false) {
   std::lock_guard<std::mutex> lock(g_liveWindowsLock);
-  g_liveWindows[this] = 0;
+  g_liveWindows[this] = LiveWindow();
 }
 
 BrowserDlg::~BrowserDlg() {
   {
     // Waits for the dispatches under way on this window; none starts afterwards.
     std::unique_lock<std::mutex> lock(g_liveWindowsLock);
-    g_dispatchDone.wait(lock, [this] { return g_liveWindows[this] == 0; });
+    g_dispatchDone.wait(lock, [this] { return g_liveWindows[this].dispatches == 0; });
     g_liveWindows.erase(this);
   }
   if (m_callback)
@@ -97,6 +146,12 @@ BOOL BrowserDlg::OnInitDialog() {
   else
     style &= ~static_cast<LONG_PTR>(WS_CAPTION);
 
+  {
+    // Before the host can close it, the window's handle is where a close
+    // request finds it.
+    std::lock_guard<std::mutex> lock(g_liveWindowsLock);
+    g_liveWindows[this].hwnd = m_hWnd;
+  }
   m_callback->close_context = this;
   m_callback->close_function = &BrowserDlg::OnHostCommand;
 
@@ -190,6 +245,11 @@ void BrowserDlg::OnTimer(UINT_PTR nIDEvent) {
 
 void BrowserDlg::OnDestroy() {
   KillTimer(kFollowTimerId);
+  {
+    // Close requests from now on have nowhere to go.
+    std::lock_guard<std::mutex> lock(g_liveWindowsLock);
+    g_liveWindows[this].hwnd = nullptr;
+  }
   CDialogEx::OnDestroy();
 }
 
@@ -205,7 +265,7 @@ int BrowserDlg::BrowserMessageCallback(browser_callback_message* message) {
     // so a window that reuses a freed window's address is not mistaken for it.
     if (it != g_liveWindows.end() && candidate->m_handler &&
         candidate->m_handler.get() == message->handler) {
-      ++it->second;
+      ++it->second.dispatches;
       dlg = candidate;
     }
   }
@@ -214,7 +274,7 @@ int BrowserDlg::BrowserMessageCallback(browser_callback_message* message) {
     handled = dlg->HandleBrowserMessage(message);
     {
       std::lock_guard<std::mutex> lock(g_liveWindowsLock);
-      --g_liveWindows[dlg];
+      --g_liveWindows[dlg].dispatches;
     }
     g_dispatchDone.notify_all();
   }
@@ -233,7 +293,9 @@ int BrowserDlg::HandleBrowserMessage(browser_callback_message* message) {
   };
 
   if (firstIs(L"CloseWindow")) {
-    OnCancel();
+    // This is the engine's thread; the window ends on its own.
+    std::lock_guard<std::mutex> lock(g_liveWindowsLock);
+    PostCancel(g_liveWindows[this].hwnd);
     return 0;
   }
 
@@ -273,11 +335,11 @@ int BrowserDlg::HandleBrowserMessage(browser_callback_message* message) {
 void BrowserDlg::OnHostCommand(void* context, const wchar_t* command, void* reserved) {
   if (context == nullptr || command == nullptr || !EqualsAsciiNoCase(command, L"close"))
     return;
-  // OnCancel off the dialog's thread only posts, so it may run under the lock.
+  // The host's thread: the window ends on its own, and this never waits.
   std::lock_guard<std::mutex> lock(g_liveWindowsLock);
-  BrowserDlg* dlg = static_cast<BrowserDlg*>(context);
-  if (g_liveWindows.count(dlg) != 0)
-    dlg->OnCancel();
+  auto it = g_liveWindows.find(static_cast<BrowserDlg*>(context));
+  if (it != g_liveWindows.end())
+    PostCancel(it->second.hwnd);
 }
 
 void show_login_browser(sdk_ui_callback* callback, const wchar_t* url, const wchar_t* locale) {

@@ -13,6 +13,11 @@ class BrowserDlg : public CDialogEx {
   explicit BrowserDlg(CWnd* pParent = nullptr);
   virtual ~BrowserDlg();
 
+  // A freed window's block is given back only after later windows have been
+  // freed, so a stale close_context names no live window.
+  static void* operator new(size_t size);
+  static void operator delete(void* block);
+
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   BOOL OnInitDialog() override;
 

@@ -519,8 +519,8 @@ class CDialog : public CWnd {
   // Runs the modal loop on the calling thread; -1 when the template is
   // missing or the window cannot be made.
   virtual INT_PTR DoModal();
-  // Callable from any thread: off the dialog's thread it only posts a
-  // request that the dialog's own thread carries out.
+  // Ends the modal loop and the Win32 dialog on the calling thread; from
+  // another thread it waits until the dialog's thread has hidden the window.
   void EndDialog(int nResult);
 
   virtual BOOL OnInitDialog();

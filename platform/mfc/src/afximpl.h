@@ -40,9 +40,6 @@ void UnhookWindowCreate();
 // Thrown by CDataExchange::Fail, caught by CWnd::UpdateData.
 struct DataExchangeFailure {};
 
-// Posted to a dialog whose EndDialog was called from another thread.
-constexpr UINT WM_AFX_ENDDIALOG = 0x037E;
-
 // The module this copy of the layer is linked into.
 HMODULE ThisModule();
 

@@ -131,19 +131,14 @@ INT_PTR CDialog::DoModal() {
 }
 
 void CDialog::EndDialog(int nResult) {
-  // Read once: another thread may be tearing the window down right now.
-  const HWND hWnd = m_hWnd;
-  if (hWnd == NULL)
-    return;
-  if (::GetWindowThreadProcessId(hWnd, NULL) != ::GetCurrentThreadId()) {
-    // The loop and the window belong to the dialog's thread; ask it there.
-    // Fails harmlessly when the window has gone meanwhile.
-    ::PostMessageW(hWnd, afximpl::WM_AFX_ENDDIALOG, static_cast<WPARAM>(nResult), 0);
-    return;
-  }
+  // As the class library does: the loop is told through a posted WM_NULL,
+  // then Win32 ends the dialog on the calling thread. From another thread,
+  // ::EndDialog hides the window through a call that the dialog's own thread
+  // must answer, so the caller waits for that thread.
+  ASSERT(::IsWindow(m_hWnd));
   if (m_nFlags & (WF_MODALLOOP | WF_CONTINUEMODAL))
     EndModalLoop(nResult);
-  ::EndDialog(hWnd, nResult);
+  ::EndDialog(m_hWnd, nResult);
 }
 
 BOOL CDialog::OnInitDialog() {
@@ -168,16 +163,11 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
 }
 
 INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  (void)wParam;
   (void)lParam;
   if (message == WM_INITDIALOG) {
     CDialog* pDlg = DYNAMIC_DOWNCAST(CDialog, CWnd::FromHandlePermanent(hWnd));
     return pDlg != NULL ? pDlg->OnInitDialog() : TRUE;
-  }
-  if (message == afximpl::WM_AFX_ENDDIALOG) {
-    CDialog* pDlg = DYNAMIC_DOWNCAST(CDialog, CWnd::FromHandlePermanent(hWnd));
-    if (pDlg != NULL)
-      pDlg->EndDialog(static_cast<int>(wParam));
-    return TRUE;
   }
   return FALSE;
 }

@@ -6,7 +6,7 @@ namespace {
 
 // HWND -> CWnd for every window that an object owns, on any thread. A
 // window's messages are dispatched on its own thread, but objects are
-// attached and looked up from others (EndDialog, FromHandlePermanent).
+// attached and looked up from others (FromHandlePermanent).
 // Both outlive every static object, so late destructors can still look up.
 SRWLOCK g_handleMapLock = SRWLOCK_INIT;
 
