@@ -175,12 +175,18 @@ void ReleaseBrowserCallbackMessage(browser_callback_message* message) {
 
 void RespondBrowserCallbackMessage(browser_callback_message* message, int count,
                                    const wchar_t* const* results) {
+  // The count is a signed field of the host's: a negative one answers with
+  // no strings, and a missing array stands for that many empty ones.
+  if (count < 0)
+    count = 0;
   CefRefPtr<CefProcessMessage> outMsg = CefProcessMessage::Create("cef_browser_callback");
   CefRefPtr<CefListValue> replyArgs = outMsg->GetArgumentList();
   replyArgs->SetSize(static_cast<size_t>(count) + 1);
   replyArgs->SetInt(static_cast<size_t>(count), message->callback_id);
-  for (int i = 0; i < count; ++i)
-    replyArgs->SetString(static_cast<size_t>(i), results[i] != nullptr ? results[i] : L"");
+  for (int i = 0; i < count; ++i) {
+    const wchar_t* result = results != nullptr ? results[i] : nullptr;
+    replyArgs->SetString(static_cast<size_t>(i), result != nullptr ? result : L"");
+  }
 
   ClientHandler* handler = static_cast<ClientHandler*>(message->handler);
   if (handler == nullptr)
