@@ -209,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectedCase{"ObjectMember", L"{\"X-A\": {}}"},
                       RejectedCase{"NonEmptyArray", L"[\"1\"]"},
                       RejectedCase{"SingleString", L"\"X-A\""},
-                      RejectedCase{"SingleNumber", L"42"}),
+                      RejectedCase{"SingleNumber", L"42"},
+                      RejectedCase{"LoneSurrogate", L"{\"X-A\": \"a\xD800" L"b\"}"}),
     [](const ::testing::TestParamInfo<RejectedCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
