@@ -377,6 +377,10 @@ TEST_P(LoadErrorPage, TheFailedFrameShowsTheEscapedPage) {
   EXPECT_EQ(after.load_count, before.load_count + 1);
   const std::wstring expected = ErrorPage(c.shown_url, c.shown_text, c.code);
   EXPECT_EQ(after.text, expected);
+  // It stands under a data: URL whose base64 body is escaped as a URL's must be.
+  const std::wstring prefix = L"data:text/html;charset=utf-8;base64,";
+  ASSERT_EQ(after.url.compare(0, prefix.size(), prefix), 0);
+  EXPECT_EQ(after.url.find_first_of(L"+/=", prefix.size()), std::wstring::npos);
   const std::wstring tail = L" (" + std::to_wstring(c.code) + L").</h2></body></html>";
   ASSERT_GE(after.text.size(), tail.size());
   EXPECT_EQ(after.text.substr(after.text.size() - tail.size()), tail);
