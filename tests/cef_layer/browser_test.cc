@@ -199,6 +199,32 @@ TEST_F(BrowserTest, NavigationInvalidatesTheOldContext) {
   EXPECT_EQ(1u, log_.Count("OnContextReleased"));
 }
 
+TEST_F(BrowserTest, ShutdownReleasesTheContextsOfBrowsersStillOpen) {
+  StartEngine();
+  ParentWindow parent;
+  const int id = CreateChildBrowser(parent.hwnd(), L"https://a.example/");
+  ASSERT_NE(0, ceftest::AddSubframe(id, L"child", L"https://a.example/c"));
+  ceftest::PopupResult popup =
+      ceftest::OpenPopup(id, ceftest::kMainFrame, L"https://p.example/");
+  ASSERT_NE(0, popup.browser_id);
+  ASSERT_EQ(3u, log_.Count("OnContextCreated"));
+
+  CefShutdown();
+  // As CEF closes them on its way down: each context is released through the
+  // application, on the renderer thread, while it is still usable.
+  std::vector<int> released;
+  for (const Event& e : log_.All()) {
+    if (e.name != "OnContextReleased")
+      continue;
+    EXPECT_TRUE(e.on_renderer);
+    EXPECT_EQ("valid", e.detail);
+    released.push_back(e.browser_id);
+  }
+  EXPECT_EQ((std::vector<int>{id, id, popup.browser_id}), released);
+  EXPECT_EQ(2u, log_.Count("OnBeforeClose"));
+  EXPECT_TRUE(app_->contexts.empty());
+}
+
 TEST_F(BrowserTest, PopupUsesTheSameClient) {
   StartEngine();
   ParentWindow parent;

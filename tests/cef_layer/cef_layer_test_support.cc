@@ -80,7 +80,9 @@ void TestApp::OnContextReleased(CefRefPtr<CefBrowser> browser,
       break;
     }
   }
-  log_->Add("OnContextReleased", browser->GetIdentifier());
+  // Whether the context could still be used by the application.
+  log_->Add("OnContextReleased", browser->GetIdentifier(),
+            context->IsValid() ? "valid" : "invalid");
 }
 
 bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,

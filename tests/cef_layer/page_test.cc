@@ -116,15 +116,31 @@ TEST_F(PageTest, FailedLoadShowsTheDocumentTheHandlerLoaded) {
   EXPECT_TRUE(log_.All().size() > 0);
 }
 
-TEST_F(PageTest, PercentEncodedDataUrl) {
-  std::wstring text;
+TEST_F(PageTest, DataUrlBodiesArePercentDecodedFirst) {
+  struct Case {
+    const wchar_t* url;
+    const wchar_t* text;
+  } cases[] = {
+      {L"data:text/html;charset=utf-8,%3Ch2%3EA%20%26%20B%3C/h2%3E",
+       L"<h2>A & B</h2>"},
+      // "<p>\u00ff?</p>" as UTF-8, base64 with '+', '/' and '=', as it stands
+      // in a URL: escaped (either case of hex digits) or not.
+      {L"data:text/html;charset=utf-8;base64,PHA+w78/PC9wPg==",
+       L"<p>\u00ff?</p>"},
+      {L"data:text/html;charset=utf-8;base64,PHA%2Bw78%2FPC9wPg%3D%3D",
+       L"<p>\u00ff?</p>"},
+      {L"data:text/html;charset=utf-8;base64,PHA%2bw78%2fPC9wPg%3d%3d",
+       L"<p>\u00ff?</p>"},
+  };
   // Decoding is the engine's; reach it through a frame load.
   StartEngine();
   ParentWindow parent;
-  const int id = CreateChildBrowser(
-      parent.hwnd(), L"data:text/html;charset=utf-8,%3Ch2%3EA%20%26%20B%3C/h2%3E");
-  EXPECT_EQ(std::wstring(L"<h2>A & B</h2>"),
-            ceftest::ShownDocument(id, ceftest::kMainFrame).text);
+  for (const Case& c : cases) {
+    const int id = CreateChildBrowser(parent.hwnd(), c.url);
+    EXPECT_EQ(std::wstring(c.text),
+              ceftest::ShownDocument(id, ceftest::kMainFrame).text)
+        << Narrow(c.url);
+  }
 }
 
 TEST_F(PageTest, ContextMenuDefaultsAndClientLabels) {

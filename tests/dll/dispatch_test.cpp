@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,8 +363,7 @@ TEST_F(LoginTest, AHostMayKeepACallAndAnswerItLaterFromItsOwnThread) {
 }
 
 TEST_F(LoginTest, ACallKeptPastItsWindowsEndIsAnsweredIntoNothing) {
-  // Played as a raw message: a page's call-back would stay in the render
-  // side's table of waiting calls, which keeps it by design.
+  // Played as a raw message: only the answer's road is looked at here.
   RecordingHost& host = NewHost(RecordingHost::kKeep);
   LoginWindow w;
   ASSERT_TRUE(Open(host, &w));
@@ -386,6 +386,92 @@ TEST_F(LoginTest, ACallKeptPastItsWindowsEndIsAnsweredIntoNothing) {
   ASSERT_TRUE(ceftest::Flush());
   EXPECT_TRUE(LoggedMessages(MessageRecord::kToRenderer, L"cef_browser_callback").empty());
 }
+
+// Calls whose answer never reaches the page, for windows closed while many
+// of them wait: nothing of theirs stays alive in the engine.
+enum class Unanswered { kKeptPastTheClose, kReleasedBeforeTheClose, kAnsweredAfterTheClose };
+
+struct WaitingCase {
+  const char* name;
+  Unanswered how;
+};
+void PrintTo(const WaitingCase& c, std::ostream* os) { *os << c.name; }
+
+class WaitingCalls : public LoginTest, public ::testing::WithParamInterface<WaitingCase> {};
+
+TEST_P(WaitingCalls, LeaveNoEngineObjectOnceTheirBrowsersHaveClosed) {
+  const int kWindows = 3;
+  const size_t kCalls = 100;
+  std::vector<RecordingHost*> hosts;
+  std::vector<LoginWindow> windows;
+  for (int i = 0; i < kWindows; ++i) {
+    RecordingHost& host = NewHost(RecordingHost::kKeep);
+    LoginWindow w;
+    ASSERT_TRUE(Open(host, &w));
+    for (size_t k = 0; k < kCalls; ++k) {
+      ASSERT_TRUE(ceftest::CallNative(w.browser_id, ceftest::kMainFrame, kCall,
+                                      {TestValue::String(L"login"),
+                                       TestValue::Function(L"waiting_cb"),
+                                       TestValue::Object(L"receiver"), TestValue::String(L""),
+                                       TestValue::String(L"")})
+                      .ran);
+    }
+    ASSERT_TRUE(host.WaitForCount(HostEvent::kJsCall, kCalls));
+    hosts.push_back(&host);
+    windows.push_back(w);
+  }
+
+  std::vector<browser_callback_message*> kept;
+  for (RecordingHost* host : hosts) {
+    std::vector<browser_callback_message*> records = host->TakeKept();
+    kept.insert(kept.end(), records.begin(), records.end());
+  }
+  ASSERT_EQ(kept.size(), kWindows * kCalls);
+  if (GetParam().how == Unanswered::kReleasedBeforeTheClose) {
+    std::thread release([&] {
+      for (browser_callback_message* record : kept)
+        record->release(record);
+    });
+    release.join();
+    kept.clear();
+  }
+
+  for (RecordingHost* host : hosts) {
+    ASSERT_TRUE(host->CallClose(L"close"));
+    ASSERT_TRUE(host->WaitForClose());
+  }
+  for (const LoginWindow& w : windows)
+    ASSERT_TRUE(ceftest::WaitForBrowserClosed(w.browser_id));
+
+  if (GetParam().how == Unanswered::kAnsweredAfterTheClose) {
+    std::thread answer([&] {
+      for (browser_callback_message* record : kept) {
+        const wchar_t* results[] = {L"too late"};
+        record->respond(record, 1, results);
+        record->release(record);
+      }
+    });
+    answer.join();
+    kept.clear();
+  }
+  ASSERT_TRUE(ceftest::Flush());
+  std::ostringstream left;
+  for (const auto& entry : ceftest::LiveObjects())
+    left << entry.first << "=" << entry.second << " ";
+  EXPECT_EQ(ceftest::LiveObjectTotal(), 0) << left.str();
+  EXPECT_TRUE(ceftest::Invocations(L"waiting_cb").empty());
+
+  // A host may still hold its records after the windows have gone.
+  for (browser_callback_message* record : kept)
+    record->release(record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, WaitingCalls,
+    ::testing::Values(WaitingCase{"KeptPastTheClose", Unanswered::kKeptPastTheClose},
+                      WaitingCase{"ReleasedBeforeTheClose", Unanswered::kReleasedBeforeTheClose},
+                      WaitingCase{"AnsweredAfterTheClose", Unanswered::kAnsweredAfterTheClose}),
+    [](const ::testing::TestParamInfo<WaitingCase>& info) { return info.param.name; });
 
 // A host whose page-call handler, on the engine's UI thread, has a thread of
 // its own close another login window and waits for that thread.

@@ -209,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectedCase{"ObjectMember", L"{\"X-A\": {}}"},
                       RejectedCase{"NonEmptyArray", L"[\"1\"]"},
                       RejectedCase{"SingleString", L"\"X-A\""},
-                      RejectedCase{"SingleNumber", L"42"}),
+                      RejectedCase{"SingleNumber", L"42"},
+                      RejectedCase{"LoneSurrogate", L"{\"X-A\": \"a\xD800" L"b\"}"}),
     [](const ::testing::TestParamInfo<RejectedCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -376,6 +377,10 @@ TEST_P(LoadErrorPage, TheFailedFrameShowsTheEscapedPage) {
   EXPECT_EQ(after.load_count, before.load_count + 1);
   const std::wstring expected = ErrorPage(c.shown_url, c.shown_text, c.code);
   EXPECT_EQ(after.text, expected);
+  // It stands under a data: URL whose base64 body is escaped as a URL's must be.
+  const std::wstring prefix = L"data:text/html;charset=utf-8;base64,";
+  ASSERT_EQ(after.url.compare(0, prefix.size(), prefix), 0);
+  EXPECT_EQ(after.url.find_first_of(L"+/=", prefix.size()), std::wstring::npos);
   const std::wstring tail = L" (" + std::to_wstring(c.code) + L").</h2></body></html>";
   ASSERT_GE(after.text.size(), tail.size());
   EXPECT_EQ(after.text.substr(after.text.size() - tail.size()), tail);

@@ -588,17 +588,43 @@ TEST_F(RenderSide, AThrowingCallBackStillCountsAsAnswered) {
   EXPECT_TRUE(PendingIds().empty());
 }
 
-TEST_F(RenderSide, AnAnswerForAPageThatWentAwayRunsNothing) {
-  Native(kCall, {V::String(L"cmd"), V::Function(L"cb")});
-  ASSERT_TRUE(ceftest::Navigate(browser_, kMainFrame, L"https://page.example/next.html"));
-  // Nothing removes the entry when its page goes.
-  const std::vector<PendingCall> pending = PendingCalls();
-  ASSERT_EQ(pending.size(), 1u);
-  EXPECT_FALSE(pending[0].context_valid);
+TEST_F(RenderSide, ANavigationDropsTheWaitingCallsOfTheOldPageOnly) {
+  const int64 child = ceftest::AddSubframe(browser_, L"child", L"https://page.example/child.html");
+  ASSERT_NE(child, 0);
+  Native(kCall, {V::String(L"cmd"), V::Function(L"main_cb")});
+  Native(kCall, {V::String(L"cmd"), V::Function(L"child_cb"), V::Object(L"recv")}, child);
+  ASSERT_EQ(PendingIds(), (std::vector<int>{2, 4}));
 
-  EXPECT_EQ(Answer({E::String(L"x"), E::Int(2)}), MessageRecord::kHandled);
-  EXPECT_TRUE(ceftest::Invocations(L"cb").empty());
+  ASSERT_TRUE(ceftest::Navigate(browser_, child, L"https://page.example/next.html"));
+  EXPECT_EQ(PendingIds(), std::vector<int>{2});
+  // The answer for the page that went finds nobody waiting.
+  EXPECT_EQ(Answer({E::String(L"x"), E::Int(4)}), MessageRecord::kNotHandled);
+  EXPECT_TRUE(ceftest::Invocations(L"child_cb").empty());
+
+  ASSERT_TRUE(ceftest::Navigate(browser_, kMainFrame, L"https://page.example/next.html"));
   EXPECT_TRUE(PendingIds().empty());
+  EXPECT_EQ(Answer({E::String(L"x"), E::Int(2)}), MessageRecord::kNotHandled);
+  EXPECT_TRUE(ceftest::Invocations(L"main_cb").empty());
+
+  // The new page's calls wait and are answered as before.
+  Native(kCall, {V::String(L"cmd"), V::Function(L"new_cb")});
+  EXPECT_EQ(Answer({E::String(L"y"), E::Int(6)}), MessageRecord::kHandled);
+  ASSERT_TRUE(ceftest::WaitForInvocations(L"new_cb", 1));
+  EXPECT_EQ(Arguments(ceftest::Invocations(L"new_cb")[0]), Texts{L"y"});
+}
+
+TEST_F(RenderSide, TheEngineStoppingWithTheBrowserOpenDropsItsWaitingCalls) {
+  const int64 child = ceftest::AddSubframe(browser_, L"child", L"https://page.example/child.html");
+  ASSERT_NE(child, 0);
+  Native(kCall, {V::String(L"cmd"), V::Function(L"main_cb"), V::Object(L"recv")});
+  Native(kCall, {V::String(L"cmd"), V::Function(L"child_cb")}, child);
+  ASSERT_EQ(PendingIds().size(), 2u);
+  Receiver::Reset();
+
+  cef_main_process_shutdown();
+  ASSERT_FALSE(ceftest::IsRunning());
+  EXPECT_TRUE(g_requestContexts.empty());
+  // The teardown finds nothing alive.
 }
 
 struct FailureCase {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -219,6 +220,41 @@ INSTANTIATE_TEST_SUITE_P(
         RespondCase{"EmptyString", {E::String(L"cmd"), E::Int(4)}, {L""}, {L"s:", L"i:4"}},
         RespondCase{"CallWithoutAnId", {E::String(L"cmd"), E::Null()}, {L"a"},
                     {L"s:a", L"i:0"}}),
+    bridgetest::ByLabel());
+
+// What a host may pass that the answer cannot hold as it stands.
+struct OddAnswerCase {
+  const char* label;
+  int count;
+  bool null_array;  // else two strings
+  Texts sent;
+};
+void PrintTo(const OddAnswerCase& c, std::ostream* os) { *os << c.label; }
+
+class OddAnswer : public WithBrowser, public ::testing::WithParamInterface<OddAnswerCase> {};
+
+TEST_P(OddAnswer, IsSentAsTheNearestSoundAnswer) {
+  FromPage(kCall, {E::String(L"cmd"), E::Int(2)});
+  ASSERT_EQ(Receiver::Count(), 1u);
+  browser_callback_message* record = Receiver::Record(0);
+  const wchar_t* strings[] = {L"a", L"b"};
+  record->respond(record, GetParam().count, GetParam().null_array ? nullptr : strings);
+  const std::vector<MessageRecord> answers = Answers();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(Describe(answers[0].elements), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostInput, OddAnswer,
+    ::testing::Values(
+        // A negative count answers with no strings.
+        OddAnswerCase{"MinusOne", -1, false, {L"i:2"}},
+        OddAnswerCase{"MostNegative", INT_MIN, false, {L"i:2"}},
+        OddAnswerCase{"NegativeWithoutArray", -3, true, {L"i:2"}},
+        // No array: that many empty strings.
+        OddAnswerCase{"NoneWithoutArray", 0, true, {L"i:2"}},
+        OddAnswerCase{"OneWithoutArray", 1, true, {L"s:", L"i:2"}},
+        OddAnswerCase{"ThreeWithoutArray", 3, true, {L"s:", L"s:", L"s:", L"i:2"}}),
     bridgetest::ByLabel());
 
 TEST_F(WithBrowser, RespondingTwiceSendsTwiceAndThePageRunsOnce) {

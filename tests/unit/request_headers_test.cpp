@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,41 @@ INSTANTIATE_TEST_SUITE_P(Texts, RejectedHeaderJson,
                                            L"{\"X-A\":true}", L"{\"X-A\":[\"1\"]}",
                                            L"{\"X-A\":{}}", L"{\"X-A\":\"1\",}",
                                            L"/* never closed {}"));
+
+// Wide text that is not valid UTF-16 is refused like any other bad text;
+// the parser would otherwise join a lone surrogate with its neighbour.
+struct SurrogateCase {
+  const char* label;
+  std::wstring json;
+};
+void PrintTo(const SurrogateCase& c, std::ostream* os) { *os << c.label; }
+
+class UnpairedSurrogates : public ::testing::TestWithParam<SurrogateCase> {};
+
+TEST_P(UnpairedSurrogates, AreRefused) {
+  CefRequest::HeaderMap map;
+  EXPECT_THROW(FillHeaderMapFromJson(GetParam().json.c_str(), map), std::exception);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UnpairedSurrogates,
+    ::testing::Values(
+        SurrogateCase{"LoneHighInValue", L"{\"X-A\":\"a\xD800" L"b\"}"},
+        SurrogateCase{"LoneHighBeforeQuote", L"{\"X-A\":\"a\xDBFF\"}"},
+        SurrogateCase{"LoneLowInValue", L"{\"X-A\":\"a\xDC00" L"b\"}"},
+        SurrogateCase{"ReversedPair", L"{\"X-A\":\"\xDE00\xD83D\"}"},
+        SurrogateCase{"TwoHighs", L"{\"X-A\":\"\xD83D\xD83D\xDE00\"}"},
+        SurrogateCase{"LoneHighInName", L"{\"X-\xD800" L"A\":\"1\"}"},
+        SurrogateCase{"LoneLowInName", L"{\"\xDFFF\":\"1\"}"},
+        SurrogateCase{"HighAtTheEndOfTheText", L"{\"X-A\":\"1\"}\xD800"},
+        SurrogateCase{"LowAtTheStartOfTheText", L"\xDC00{\"X-A\":\"1\"}"}),
+    [](const ::testing::TestParamInfo<SurrogateCase>& info) { return info.param.label; });
+
+TEST(RequestHeaders, PairedSurrogatesArriveUnchanged) {
+  // U+1F600 in a name and a value, as one pair each.
+  EXPECT_EQ(Parse(L"{\"X-\xD83D\xDE00\":\"a\xD83D\xDE00" L"b\", \"X-B\":\"\xD83D\xDE00\"}"),
+            (Headers{{L"X-B", L"\xD83D\xDE00"}, {L"X-\xD83D\xDE00", L"a\xD83D\xDE00" L"b"}}));
+}
 
 TEST(RequestHeaders, NullTextAddsNothing) {
   CefRequest::HeaderMap map;

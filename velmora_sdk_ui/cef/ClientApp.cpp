@@ -62,6 +62,13 @@ void ClientApp::OnWebKitInitialized() {
 void ClientApp::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                  CefRefPtr<CefV8Context> context) {}
 
+void ClientApp::OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                  CefRefPtr<CefV8Context> context) {
+  // Calls waiting in a page that has gone would otherwise stay for the life
+  // of the process.
+  g_extensionHandler->OnContextReleased(context);
+}
+
 bool ClientApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
                                          CefRefPtr<CefFrame> frame,
                                          CefProcessId source_process,

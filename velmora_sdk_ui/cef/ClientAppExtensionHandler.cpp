@@ -156,3 +156,12 @@ bool ClientAppExtensionHandler::OnBrowserCallback(CefRefPtr<CefProcessMessage> m
     return false;
   }
 }
+
+void ClientAppExtensionHandler::OnContextReleased(CefRefPtr<CefV8Context> context) {
+  for (auto it = g_requestContexts.begin(); it != g_requestContexts.end();) {
+    if (it->second.context && it->second.context->IsSame(context))
+      it = g_requestContexts.erase(it);
+    else
+      ++it;
+  }
+}

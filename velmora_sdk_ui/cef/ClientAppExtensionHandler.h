@@ -39,6 +39,10 @@ class ClientAppExtensionHandler : public CefV8Handler {
   // Runs the waiting call-back named by the message's last element.
   bool OnBrowserCallback(CefRefPtr<CefProcessMessage> message);
 
+  // Drops the waiting calls made in |context|: their page has gone, so no
+  // answer can reach them.
+  void OnContextReleased(CefRefPtr<CefV8Context> context);
+
  private:
   std::atomic<int> m_nextRequestId;
   int m_requestIdStep;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "include/cef_browser.h"
+#include "include/cef_parser.h"
 #include "include/wrapper/cef_helpers.h"
 
 namespace {
@@ -36,44 +37,6 @@ void AppendHtmlEscaped(std::wostringstream& out, const std::wstring& text) {
       default: out << c; break;
     }
   }
-}
-
-std::string Utf8FromWide(const std::wstring& text) {
-  if (text.empty())
-    return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
-                      nullptr, nullptr);
-  return out;
-}
-
-std::string Base64(const std::string& bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (i < bytes.size()) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size())
-      v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
 }
 
 }  // namespace
@@ -175,12 +138,18 @@ void ReleaseBrowserCallbackMessage(browser_callback_message* message) {
 
 void RespondBrowserCallbackMessage(browser_callback_message* message, int count,
                                    const wchar_t* const* results) {
+  // The count is a signed field of the host's: a negative one answers with
+  // no strings, and a missing array stands for that many empty ones.
+  if (count < 0)
+    count = 0;
   CefRefPtr<CefProcessMessage> outMsg = CefProcessMessage::Create("cef_browser_callback");
   CefRefPtr<CefListValue> replyArgs = outMsg->GetArgumentList();
   replyArgs->SetSize(static_cast<size_t>(count) + 1);
   replyArgs->SetInt(static_cast<size_t>(count), message->callback_id);
-  for (int i = 0; i < count; ++i)
-    replyArgs->SetString(static_cast<size_t>(i), results[i] != nullptr ? results[i] : L"");
+  for (int i = 0; i < count; ++i) {
+    const wchar_t* result = results != nullptr ? results[i] : nullptr;
+    replyArgs->SetString(static_cast<size_t>(i), result != nullptr ? result : L"");
+  }
 
   ClientHandler* handler = static_cast<ClientHandler*>(message->handler);
   if (handler == nullptr)
@@ -292,6 +261,11 @@ void ClientHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFram
     return;
   const std::wstring page = BuildLoadErrorPage(failedUrl.ToWString(), errorText.ToWString(),
                                                static_cast<int>(errorCode));
-  const std::string url = "data:text/html;charset=utf-8;base64," + Base64(Utf8FromWide(page));
+  const std::string utf8 = CefString(page).ToString();
+  // Base64 holds '+', '/' and '=', which stand escaped in a URL. The page
+  // may hold non-ASCII text, so its charset is named.
+  const std::string url =
+      "data:text/html;charset=utf-8;base64," +
+      CefURIEncode(CefBase64Encode(utf8.data(), utf8.size()), false).ToString();
   frame->LoadURL(url);
 }

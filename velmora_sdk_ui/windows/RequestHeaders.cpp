@@ -36,6 +36,20 @@ std::string HeaderValue(const json& value) {
   }
 }
 
+// The parser's UTF-16 input joins a lone surrogate with the next code unit,
+// which would put another character into the header: such text is refused.
+void RequireValidUtf16(const std::wstring& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      throw std::invalid_argument("header text holds an unpaired surrogate");
+    }
+  }
+}
+
 }  // namespace
 
 void FillHeaderMapFromJson(const wchar_t* headerJson, CefRequest::HeaderMap& headerMap) {
@@ -53,6 +67,7 @@ void FillHeaderMapFromJson(const wchar_t* headerJson, CefRequest::HeaderMap& hea
   };
 
   const std::wstring text(headerJson);
+  RequireValidUtf16(text);
   const json headerJsonValue = json::parse(text, firstWins, /*allow_exceptions=*/true,
                                            /*ignore_comments=*/true);
 

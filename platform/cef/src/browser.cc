@@ -312,16 +312,22 @@ LRESULT CALLBACK BrowserWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     }
     case WM_DESTROY: {
-      // The window went (its parent was destroyed, or the browser was
-      // closed): the engine closes the browser after the destroy finished.
+      // The window is going (its parent was destroyed, or the browser was
+      // closed): nobody destroys it again.
       std::shared_ptr<BrowserCore> core = FindBrowserByWindow(hwnd);
       if (core) {
-        {
-          std::lock_guard<std::mutex> lock(E().mu);
-          core->window_destroyed = true;
-        }
-        PostTo(TID_UI, [core] { BeginClose(core); });
+        std::lock_guard<std::mutex> lock(E().mu);
+        core->window_destroyed = true;
       }
+      break;
+    }
+    case WM_NCDESTROY: {
+      // The engine closes the browser after the destroy finished. A window
+      // that another thread's destroy took along is freed by Wine only after
+      // this message, which may come well after WM_DESTROY.
+      std::shared_ptr<BrowserCore> core = FindBrowserByWindow(hwnd);
+      if (core)
+        PostTo(TID_UI, [core] { BeginClose(core); });
       break;
     }
   }
