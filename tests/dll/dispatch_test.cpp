@@ -202,9 +202,33 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"SendCloseWindowX", false, L"CloseWindowX", L"", L"", L"", false, L"", true, {}},
         PageCase{"SendCloseWindowTrailingBlank", false, L"CloseWindow ", L"", L"", L"", false, L"",
                  true, {}},
-        // Only A to Z fold: a long s is not an s.
+        // Only A to Z fold: letters whose case mapping or width form leads to
+        // a Latin letter (long s, dotless i, capital I with dot, fullwidth)
+        // are not that letter.
         PageCase{"SendTestWithLongS", false, L"te\u017Ft_send", L"a", L"b", L"", false, L"", true,
-                 {}}),
+                 {}},
+        PageCase{"CallTestWithLongS", true, L"TE\u017FT_CALL", L"a", L"b", L"", false, L"", true,
+                 kHostAnswer},
+        PageCase{"SendCloseWindowDotlessI", false, L"CloseW\u0131ndow", L"", L"", L"", false, L"",
+                 true, {}},
+        PageCase{"CallCloseWindowDotlessI", true, L"CLOSEW\u0131NDOW", L"", L"", L"", false, L"",
+                 true, kHostAnswer},
+        PageCase{"SendCloseWindowDottedCapitalI", false, L"closew\u0130ndow", L"", L"", L"", false,
+                 L"", true, {}},
+        PageCase{"CallCloseWindowDottedCapitalI", true, L"CloseW\u0130ndow", L"", L"", L"", false,
+                 L"", true, kHostAnswer},
+        PageCase{"CallCloseWindowFullwidthC", true, L"\uFF23loseWindow", L"", L"", L"", false, L"",
+                 true, kHostAnswer},
+        PageCase{"SendCloseWindowAllFullwidth", false,
+                 L"\uFF23\uFF4C\uFF4F\uFF53\uFF45\uFF37\uFF49\uFF4E\uFF44\uFF4F\uFF57", L"", L"",
+                 L"", false, L"", true, {}},
+        PageCase{"SendTestSendFullwidthT", false, L"\uFF34EST_SEND", L"a", L"b", L"", false, L"",
+                 true, {}},
+        PageCase{"CallTestCallFullwidthC", true, L"test_\uFF43all", L"x", L"y", L"", false, L"",
+                 true, kHostAnswer},
+        PageCase{"CallTestCallAllFullwidth", true,
+                 L"\uFF54\uFF45\uFF53\uFF54\uFF3F\uFF43\uFF41\uFF4C\uFF4C", L"x", L"y", L"",
+                 false, L"", true, kHostAnswer}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------

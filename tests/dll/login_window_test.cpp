@@ -504,13 +504,23 @@ TEST_F(LoginTest, CloseCommandsOtherThanCloseDoNothing) {
     void* context;
     const wchar_t* command;
   };
-  const Command commands[] = {{context, L"closing"}, {context, L""},       {context, nullptr},
-                              {nullptr, L"close"},   {context, L"close "}, {context, L"clos"},
-                              {context, L"clo\u017Fe"}};
+  // Only A to Z fold: look-alikes whose case mapping or width form leads to
+  // a Latin letter do not count.
+  const Command commands[] = {{context, L"closing"},
+                              {context, L""},
+                              {context, nullptr},
+                              {nullptr, L"close"},
+                              {context, L"close "},
+                              {context, L"clos"},
+                              {context, L"clo\u017Fe"},
+                              {context, L"CLO\u017FE"},
+                              {context, L"\uFF43lose"},
+                              {context, L"\uFF23LOSE"},
+                              {context, L"\uFF43\uFF4C\uFF4F\uFF53\uFF45"},
+                              {context, L"\uFF23\uFF2C\uFF2F\uFF33\uFF25"}};
   for (const Command& c : commands) {
     close(c.context, c.command, reinterpret_cast<void*>(0x77));
-    ASSERT_TRUE(DrainPostedMessages(w.dialog))
-        << "closed by " << (c.command != nullptr ? "a command" : "a null command");
+    ASSERT_TRUE(DrainPostedMessages(w.dialog)) << "closed by command #" << (&c - commands);
     EXPECT_FALSE(host.closed());
   }
   // The window still answers its host's real command.

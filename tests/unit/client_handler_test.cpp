@@ -182,6 +182,58 @@ TEST_F(WithBrowser, ARecordRefusedByTheReceiverIsLeftToIt) {
   EXPECT_EQ(Describe(answers[0].elements), (Texts{L"s:late", L"i:2"}));
 }
 
+// A client that nobody gave a receiver still ends every record it builds: a
+// call is answered empty, so the page's call-back does not wait for ever, and
+// no record keeps the client alive.
+class WithoutReceiver : public bridgetest::BridgeTest,
+                        public ::testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(WithoutReceiver, AnswersACallEmptyReleasesTheRecordAndReturnsFalse) {
+  const bool call = std::wstring(GetParam()) == kCall;
+  std::atomic<DWORD> destroyedOn{0};
+  CefRefPtr<ClientHandler> client = new TrackedClientHandler(&destroyedOn);
+  client->SetUserData(&g_userDataMarker);
+  ParentWindow* parent = nullptr;
+  const int browser = OpenBrowser(client, kPage, &parent);
+  ASSERT_NE(browser, 0);
+
+  const std::vector<V> args =
+      call ? std::vector<V>{V::String(L"getToken"), V::Function(L"cb"), V::String(L"a"),
+                            V::String(L""), V::String(L"")}
+           : std::vector<V>{V::String(L"report"), V::String(L"a"), V::String(L""),
+                            V::String(L"")};
+  ASSERT_TRUE(ceftest::CallNative(browser, kMainFrame, GetParam(), args).ran);
+  if (call) {
+    ASSERT_TRUE(ceftest::WaitForInvocations(L"cb", 1));
+  }
+  const std::vector<MessageRecord> sent = Logged(GetParam(), MessageRecord::kToBrowser);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].delivery, MessageRecord::kNotHandled);
+  EXPECT_EQ(Receiver::Count(), 0u);
+
+  const std::vector<MessageRecord> answers = Logged(kAnswer, MessageRecord::kToRenderer);
+  if (call) {
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(Describe(answers[0].elements), Texts{L"i:2"});
+    const std::vector<ceftest::Invocation> runs = ceftest::Invocations(L"cb");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs[0].args.empty());
+    EXPECT_TRUE(bridgetest::PendingIds().empty());
+  } else {
+    EXPECT_TRUE(answers.empty());
+  }
+
+  // Released once: not too early (the engine still holds the client) and not
+  // kept (once the engine lets go, this reference is the last).
+  EXPECT_EQ(destroyedOn.load(), 0u);
+  ASSERT_TRUE(CloseParent(parent, browser));
+  EXPECT_TRUE(client->HasOneRef());
+  client = nullptr;
+  EXPECT_EQ(destroyedOn.load(), GetCurrentThreadId());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WithoutReceiver, ::testing::Values(kCall, kSend));
+
 // ---------------------------------------------------------------------------
 // respond and release
 

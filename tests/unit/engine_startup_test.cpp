@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "cef/ClientApp.h"
 #include "cef/ClientAppExtensionHandler.h"
@@ -24,13 +28,12 @@ std::wstring ExePath() {
   return std::wstring(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
 }
 
-// Stores the two start-up settings the way the login export does.
-void StoreStartupSettings(const wchar_t* locale, const wchar_t* subprocessPath) {
+// Back to the state at load for the next test: no locale, no helper override.
+void ResetStartupSettings() {
   std::lock_guard<std::mutex> lock(g_cef_mutex);
   free(theApp.m_pszLocale);
-  theApp.m_pszLocale = locale != nullptr ? _wcsdup(locale) : nullptr;
-  if (subprocessPath != nullptr)
-    g_subprocess_path = subprocessPath;
+  theApp.m_pszLocale = nullptr;
+  g_subprocess_path.clear();
 }
 
 class EngineStartup : public ::testing::Test {
@@ -38,7 +41,7 @@ class EngineStartup : public ::testing::Test {
   void SetUp() override { ceftest::Reset(); }
   void TearDown() override {
     cef_main_process_shutdown();
-    StoreStartupSettings(nullptr, L"");
+    ResetStartupSettings();
     ceftest::Reset();
   }
 };
@@ -88,30 +91,6 @@ TEST_F(EngineStartup, ANullModuleStartsBesideTheExecutableWithTheFixedSettings) 
                                       "multi_threaded_message_loop", "cache_path",
                                       "log_severity", "resources_dir_path", "background_color"}));
   EXPECT_TRUE(ceftest::IsRunning());
-}
-
-TEST_F(EngineStartup, LocaleAndHelperOverrideCountOnlyOnTheStartingCall) {
-  StoreStartupSettings(L"en_gb", L"E:\\tools\\engine_helper.exe");
-  cef_main_process_init(nullptr);
-  ceftest::SettingsRecord s = ceftest::LastSettings();
-  EXPECT_EQ(s.locale, L"en_gb");
-  EXPECT_EQ(s.browser_subprocess_path, L"E:\\tools\\engine_helper.exe");
-  EXPECT_EQ(s.cache_path, Directory(ExePath()) + L"\\cache_data");
-
-  // Stored after the start: no effect until a start that follows a shutdown.
-  StoreStartupSettings(L"de_de", L"F:\\other.exe");
-  cef_main_process_init(::GetModuleHandleW(L"kernel32.dll"));
-  EXPECT_EQ(ceftest::Counts().initialize, 1);
-  EXPECT_EQ(ceftest::LastSettings().locale, L"en_gb");
-
-  cef_main_process_shutdown();
-  // An empty text makes the override empty again; no locale leaves it empty.
-  StoreStartupSettings(nullptr, L"");
-  cef_main_process_init(nullptr);
-  s = ceftest::LastSettings();
-  EXPECT_EQ(ceftest::Counts().initialize, 2);
-  EXPECT_EQ(s.locale, L"");
-  EXPECT_EQ(s.browser_subprocess_path, Directory(ExePath()) + L"\\cef_browser.exe");
 }
 
 TEST_F(EngineStartup, TheModuleOfTheStartingCallDecidesTheDirectory) {
@@ -231,6 +210,229 @@ TEST_F(EngineStartup, SaveAllModifiedStopsTheEngine) {
   EXPECT_EQ(theApp.SaveAllModified(), TRUE);
   EXPECT_FALSE(g_client_app);
   EXPECT_EQ(ceftest::Counts().shutdown, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The start-up settings as the login export stores them
+
+const wchar_t kLoginPage[] = L"https://login.example/";
+
+// A host object that tells when its window has gone, and keeps itself.
+class LoginHost : public sdk_ui_callback {
+ public:
+  explicit LoginHost(const wchar_t* helperPath) {
+    subprocess_path = helperPath;
+    closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  ~LoginHost() {
+    CloseHandle(closed);
+    if (dialog_thread != nullptr)
+      CloseHandle(dialog_thread);
+  }
+  void on_close(int) override {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &dialog_thread,
+                    SYNCHRONIZE, FALSE, 0);
+    ++closes;
+    SetEvent(closed);
+  }
+
+  int browser_id = 0;
+  HANDLE closed = nullptr;
+  HANDLE dialog_thread = nullptr;
+  std::atomic<int> closes{0};
+};
+
+// The login export opens a real window; each test closes what it opened.
+class LoginExport : public EngineStartup {
+ protected:
+  void SetUp() override {
+    EngineStartup::SetUp();
+    std::lock_guard<std::mutex> lock(g_cef_mutex);
+    ASSERT_EQ(theApp.m_pszLocale, nullptr);
+    ASSERT_TRUE(g_subprocess_path.empty());
+  }
+  void TearDown() override {
+    // A window a failed test left open goes first; a host whose window
+    // would not close is never freed under it.
+    for (std::unique_ptr<LoginHost>& host : hosts_) {
+      if (host->close_function != nullptr && host->closes == 0 && !Close(*host)) {
+        ADD_FAILURE() << "a login window did not close";
+        host.release();
+      }
+    }
+    EngineStartup::TearDown();
+    EXPECT_EQ(ceftest::LiveObjectTotal(), 0);
+  }
+
+  LoginHost& NewHost(const wchar_t* helperPath) {
+    hosts_.push_back(std::make_unique<LoginHost>(helperPath));
+    return *hosts_.back();
+  }
+
+  // The export, then a wait for the window's browser.
+  static ::testing::AssertionResult Open(LoginHost& host, const wchar_t* locale) {
+    const int before = ceftest::IsRunning() ? ceftest::CreatedBrowserCount() : 0;
+    show_login_browser(&host, kLoginPage, locale);
+    return Created(host, before);
+  }
+  static ::testing::AssertionResult Created(LoginHost& host, int before) {
+    if (!ceftest::WaitForBrowsersCreated(before + 1))
+      return ::testing::AssertionFailure() << "no browser for the login window";
+    host.browser_id = before + 1;
+    return ::testing::AssertionSuccess();
+  }
+  // Through the hook the window wrote before it made its browser; returns
+  // once the window told its host and its thread and browser are gone.
+  static ::testing::AssertionResult Close(LoginHost& host) {
+    if (host.close_function == nullptr)
+      return ::testing::AssertionFailure() << "no close hook";
+    host.close_function(host.close_context, L"close", nullptr);
+    if (WaitForSingleObject(host.closed, ceftest::kDefaultTimeoutMs) != WAIT_OBJECT_0)
+      return ::testing::AssertionFailure() << "no on_close";
+    if (WaitForSingleObject(host.dialog_thread, ceftest::kDefaultTimeoutMs) != WAIT_OBJECT_0)
+      return ::testing::AssertionFailure() << "the dialog thread did not end";
+    if (host.browser_id != 0 && !ceftest::WaitForBrowserClosed(host.browser_id))
+      return ::testing::AssertionFailure() << "the browser did not close";
+    if (host.closes != 1)
+      return ::testing::AssertionFailure() << host.closes << " on_close calls";
+    return ::testing::AssertionSuccess();
+  }
+
+  static std::wstring DefaultHelper() { return Directory(ExePath()) + L"\\cef_browser.exe"; }
+
+  std::vector<std::unique_ptr<LoginHost>> hosts_;
+};
+
+struct StoreCase {
+  const char* label;
+  // Given to an earlier window, whose engine start is stopped again.
+  bool earlier;
+  const wchar_t* earlier_locale;
+  const wchar_t* earlier_helper;
+  // Given now.
+  const wchar_t* locale;
+  const wchar_t* helper;
+  // Stored (null: no locale), and what the start then gets (null: the default helper).
+  const wchar_t* stored_locale;
+  const wchar_t* stored_helper;
+  const wchar_t* start_locale;
+  const wchar_t* start_helper;
+};
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.label; }
+
+class StoredSettings : public LoginExport, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(StoredSettings, ReachTheStartThatFollows) {
+  const StoreCase& c = GetParam();
+  if (c.earlier) {
+    LoginHost& earlier = NewHost(c.earlier_helper);
+    ASSERT_TRUE(Open(earlier, c.earlier_locale));
+    ASSERT_TRUE(Close(earlier));
+    cef_main_process_shutdown();
+    ASSERT_FALSE(ceftest::IsRunning());
+  }
+  const int startsBefore = ceftest::Counts().initialize;
+
+  LoginHost& host = NewHost(c.helper);
+  std::wstring locale = c.locale != nullptr ? c.locale : L"";
+  ASSERT_TRUE(Open(host, c.locale != nullptr ? locale.c_str() : nullptr));
+  // The host's text may change once the export has returned.
+  const wchar_t* const given = locale.c_str();
+  locale.assign(locale.size(), L'#');
+  {
+    std::lock_guard<std::mutex> lock(g_cef_mutex);
+    if (c.stored_locale == nullptr) {
+      EXPECT_EQ(theApp.m_pszLocale, nullptr);
+    } else {
+      ASSERT_NE(theApp.m_pszLocale, nullptr);
+      EXPECT_NE(theApp.m_pszLocale, given);
+      EXPECT_STREQ(theApp.m_pszLocale, c.stored_locale);
+    }
+    EXPECT_EQ(g_subprocess_path, c.stored_helper);
+  }
+
+  EXPECT_EQ(ceftest::Counts().initialize, startsBefore + 1);
+  const ceftest::SettingsRecord s = ceftest::LastSettings();
+  EXPECT_EQ(s.locale, c.start_locale);
+  EXPECT_EQ(s.browser_subprocess_path,
+            c.start_helper != nullptr ? std::wstring(c.start_helper) : DefaultHelper());
+  // The library's own module decides the other paths.
+  EXPECT_EQ(s.main_args_instance, theApp.m_hInstance);
+  EXPECT_EQ(s.cache_path, Directory(ExePath()) + L"\\cache_data");
+  ASSERT_TRUE(Close(host));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredSettings,
+    ::testing::Values(
+        StoreCase{"LocaleAndHelper", false, nullptr, nullptr, L"en_gb",
+                  L"E:\\tools\\engine_helper.exe", L"en_gb", L"E:\\tools\\engine_helper.exe",
+                  L"en_gb", L"E:\\tools\\engine_helper.exe"},
+        StoreCase{"NullLocaleStoresNull", true, L"de_de", nullptr, nullptr, nullptr, nullptr, L"",
+                  L"", nullptr},
+        StoreCase{"NullHelperKeepsTheEarlierOverride", true, L"en_gb", L"E:\\tools\\a.exe",
+                  L"fr_fr", nullptr, L"fr_fr", L"E:\\tools\\a.exe", L"fr_fr",
+                  L"E:\\tools\\a.exe"},
+        StoreCase{"EmptyHelperClearsTheOverride", true, L"en_gb", L"E:\\tools\\a.exe", L"en_gb",
+                  L"", L"en_gb", L"", L"en_gb", nullptr},
+        // An empty locale is stored as given; the engine then keeps its default.
+        StoreCase{"EmptyLocale", false, nullptr, nullptr, L"", nullptr, L"", L"", L"", nullptr}),
+    [](const ::testing::TestParamInfo<StoreCase>& info) { return info.param.label; });
+
+TEST_F(LoginExport, SettingsGivenWhileTheEngineRunsWaitForTheNextStart) {
+  LoginHost& first = NewHost(L"E:\\tools\\first.exe");
+  ASSERT_TRUE(Open(first, L"en_gb"));
+  LoginHost& second = NewHost(L"F:\\second.exe");
+  ASSERT_TRUE(Open(second, L"de_de"));
+  {
+    std::lock_guard<std::mutex> lock(g_cef_mutex);
+    ASSERT_NE(theApp.m_pszLocale, nullptr);
+    EXPECT_STREQ(theApp.m_pszLocale, L"de_de");
+    EXPECT_EQ(g_subprocess_path, L"F:\\second.exe");
+  }
+  EXPECT_EQ(ceftest::Counts().initialize, 1);
+  EXPECT_EQ(ceftest::LastSettings().locale, L"en_gb");
+  EXPECT_EQ(ceftest::LastSettings().browser_subprocess_path, L"E:\\tools\\first.exe");
+  ASSERT_TRUE(Close(second));
+  ASSERT_TRUE(Close(first));
+
+  cef_main_process_shutdown();
+  cef_main_process_init(theApp.m_hInstance);
+  EXPECT_EQ(ceftest::Counts().initialize, 2);
+  EXPECT_EQ(ceftest::LastSettings().locale, L"de_de");
+  EXPECT_EQ(ceftest::LastSettings().browser_subprocess_path, L"F:\\second.exe");
+}
+
+TEST_F(LoginExport, StoresTheSettingsOnlyUnderTheStartUpMutex) {
+  LoginHost& host = NewHost(L"E:\\tools\\engine_helper.exe");
+  std::unique_lock<std::mutex> lock(g_cef_mutex);
+  HANDLE opener = CreateThread(
+      nullptr, 0,
+      [](LPVOID p) -> DWORD {
+        show_login_browser(static_cast<LoginHost*>(p), kLoginPage, L"en_gb");
+        return 0;
+      },
+      &host, 0, nullptr);
+  ASSERT_NE(opener, nullptr);
+  // Nothing may be written while the test holds the mutex. A writer that
+  // skipped the lock would store at once; a shorter wait only makes a miss
+  // likelier, it never makes a sound writer fail.
+  EXPECT_EQ(WaitForSingleObject(opener, 200), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(theApp.m_pszLocale, nullptr);
+  EXPECT_TRUE(g_subprocess_path.empty());
+  lock.unlock();
+  EXPECT_EQ(WaitForSingleObject(opener, ceftest::kDefaultTimeoutMs), WAIT_OBJECT_0);
+  CloseHandle(opener);
+
+  ASSERT_TRUE(Created(host, 0));
+  {
+    std::lock_guard<std::mutex> relock(g_cef_mutex);
+    ASSERT_NE(theApp.m_pszLocale, nullptr);
+    EXPECT_STREQ(theApp.m_pszLocale, L"en_gb");
+    EXPECT_EQ(g_subprocess_path, L"E:\\tools\\engine_helper.exe");
+  }
+  EXPECT_EQ(ceftest::LastSettings().locale, L"en_gb");
+  ASSERT_TRUE(Close(host));
 }
 
 // A dialog whose template does not exist, so DoModal fails.
