@@ -570,8 +570,8 @@ TEST_F(LoginTest, RecordsAndCloseCommandsInFlightWhileWindowsCloseTouchNothingTh
   std::atomic<int> pageCalls{0};
 
   // The pages keep calling and sending until their browsers are gone; the
-  // last one also closes its own window. Calls go as raw messages, so no
-  // call-back waits on the render side for an answer that has nowhere to go.
+  // last one also closes its own window. Calls go as raw messages, whose
+  // ids the test chooses.
   std::thread page([&] {
     for (int round = 0; round < 300 && !stop.load(); ++round) {
       for (int i = 0; i < kWindows; ++i) {
