@@ -13,6 +13,7 @@
 #include "cef/ClientApp.h"
 #include "cef/ClientAppExtensionHandler.h"
 #include "cef_test_control.h"
+#include "closing_host.h"
 #include "engine_state.h"
 #include "velmora_sdk_ui.h"
 #include "velmora_sdk_ui_app.h"
@@ -217,29 +218,10 @@ TEST_F(EngineStartup, SaveAllModifiedStopsTheEngine) {
 
 const wchar_t kLoginPage[] = L"https://login.example/";
 
-// A host object that tells when its window has gone, and keeps itself.
-class LoginHost : public sdk_ui_callback {
+// A host object with a helper path of its own.
+class LoginHost : public ClosingHost {
  public:
-  explicit LoginHost(const wchar_t* helperPath) {
-    subprocess_path = helperPath;
-    closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  }
-  ~LoginHost() {
-    CloseHandle(closed);
-    if (dialog_thread != nullptr)
-      CloseHandle(dialog_thread);
-  }
-  void on_close(int) override {
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &dialog_thread,
-                    SYNCHRONIZE, FALSE, 0);
-    ++closes;
-    SetEvent(closed);
-  }
-
-  int browser_id = 0;
-  HANDLE closed = nullptr;
-  HANDLE dialog_thread = nullptr;
-  std::atomic<int> closes{0};
+  explicit LoginHost(const wchar_t* helperPath) { subprocess_path = helperPath; }
 };
 
 // The login export opens a real window; each test closes what it opened.

@@ -16,6 +16,7 @@
 
 #include "cef/ClientHandler.h"
 #include "cef_test_control.h"
+#include "closing_host.h"
 #include "velmora_sdk_ui.h"
 
 namespace {
@@ -27,23 +28,10 @@ enum Policy { kAtOnce, kLater, kAfterClose, kNever };
 // A host object for one window. It keeps a reference to the window's client
 // from the first record on: once every record is released, the browser has
 // closed and the window is gone, that reference is the last one.
-class LoadHost : public sdk_ui_callback {
+class LoadHost : public ClosingHost {
  public:
-  explicit LoadHost(Policy answer) : answer_(answer) {
-    closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  }
-  ~LoadHost() {
-    CloseHandle(closed);
-    if (dialog_thread != nullptr)
-      CloseHandle(dialog_thread);
-  }
+  explicit LoadHost(Policy answer) : answer_(answer) {}
 
-  void on_close(int) override {
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &dialog_thread,
-                    SYNCHRONIZE, FALSE, 0);
-    closes.fetch_add(1);
-    SetEvent(closed);
-  }
   void on_js_call(browser_callback_message* record) override {
     Keep(record);
     calls.fetch_add(1);
@@ -80,7 +68,6 @@ class LoadHost : public sdk_ui_callback {
   }
 
   Policy answer() const { return answer_; }
-  bool Closed() const { return WaitForSingleObject(closed, 0) == WAIT_OBJECT_0; }
   CefRefPtr<ClientHandler> client() {
     std::lock_guard<std::mutex> lock(mu_);
     return client_;
@@ -90,10 +77,6 @@ class LoadHost : public sdk_ui_callback {
     client_ = nullptr;
   }
 
-  int browser_id = 0;
-  HANDLE closed = nullptr;
-  HANDLE dialog_thread = nullptr;
-  std::atomic<int> closes{0};
   std::atomic<int> calls{0};
   std::atomic<int> sends{0};
   std::atomic<int> released{0};
