@@ -1,7 +1,6 @@
 #include "windows/BrowserDlg.h"
 
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -47,7 +46,8 @@ std::map<BrowserDlg*, LiveWindow> g_liveWindows;
 // Guarded by g_liveWindowsLock.
 const size_t kParkedBlocks = 32;
 struct ParkedBlocks {
-  std::deque<void*> blocks;
+  void* blocks[kParkedBlocks] = {};
+  size_t next = 0;  // the oldest, given back when its slot is taken again
   ~ParkedBlocks() {
     for (void* block : blocks)
       ::operator delete(block);
@@ -98,11 +98,10 @@ void BrowserDlg::operator delete(void* block) {
   void* oldest = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_liveWindowsLock);
-    g_parkedBlocks.blocks.push_back(block);
-    if (g_parkedBlocks.blocks.size() > kParkedBlocks) {
-      oldest = g_parkedBlocks.blocks.front();
-      g_parkedBlocks.blocks.pop_front();
-    }
+    void*& slot = g_parkedBlocks.blocks[g_parkedBlocks.next];
+    oldest = slot;
+    slot = block;
+    g_parkedBlocks.next = (g_parkedBlocks.next + 1) % kParkedBlocks;
   }
   ::operator delete(oldest);
 }
