@@ -364,12 +364,14 @@ void FinishRelease(const std::shared_ptr<BrowserCore>& core) {
         break;
       }
     }
-    E().closed_ids[core->id] = true;
-    E().cv.notify_all();
   }
-  // References go outside the lock; the client may be destroyed here.
+  // References go outside the lock; the client may be destroyed here. Only
+  // then does the browser count as closed: the engine has let its client go.
   drop.clear();
   client = nullptr;
+  std::lock_guard<std::mutex> lock(E().mu);
+  E().closed_ids[core->id] = true;
+  E().cv.notify_all();
 }
 
 void ReleaseRenderSide(const std::shared_ptr<BrowserCore>& core) {
