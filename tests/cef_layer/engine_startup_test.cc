@@ -1,5 +1,9 @@
 // Engine start-up: settings, threads, process types, restart.
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "cef_layer_test_support.h"
 #include "include/wrapper/cef_helpers.h"
@@ -126,6 +130,87 @@ TEST_F(StartupTest, ForcedFailureStartsNothing) {
   EXPECT_FALSE(CefBrowserHost::CreateBrowser(info, client_.get(), "about:blank",
                                              browser_settings, nullptr,
                                              nullptr));
+}
+
+TEST_F(StartupTest, InitializeWhileRunningAnswersTrueAndStartsNothing) {
+  StartEngine();
+  const ceftest::SettingsRecord first = ceftest::LastSettings();
+  EventLog other_log;
+  CefRefPtr<TestApp> other = new TestApp(&other_log);
+  CefMainArgs args(nullptr);
+  CefSettings settings;
+  CefString(&settings.cache_path) = std::wstring(L"C:\\other\\cache_data");
+  EXPECT_TRUE(CefInitialize(args, settings, other.get(), nullptr));
+  ASSERT_TRUE(ceftest::Flush());
+
+  EXPECT_EQ(2, ceftest::Counts().initialize);
+  EXPECT_TRUE(other->HasOneRef());  // the engine did not take it
+  EXPECT_EQ(0u, other_log.All().size());
+  EXPECT_EQ(first.cache_path, ceftest::LastSettings().cache_path);
+  EXPECT_EQ(first.main_args_instance, ceftest::LastSettings().main_args_instance);
+  EXPECT_EQ(1u, log_.Count("OnWebKitInitialized"));
+
+  // One stop ends the one engine.
+  CefShutdown();
+  EXPECT_FALSE(ceftest::IsRunning());
+  EXPECT_TRUE(app_->HasOneRef());
+}
+
+// Failed checks are recorded, not fatal, while it lives.
+struct NonFatalChecks {
+  NonFatalChecks() { ceftest::SetChecksFatal(false); }
+  ~NonFatalChecks() { ceftest::SetChecksFatal(true); }
+};
+
+DWORD RunOnThreadOfItsOwn(const std::function<void()>& fn) {
+  DWORD id = 0;
+  std::thread thread([&] {
+    id = GetCurrentThreadId();
+    fn();
+  });
+  thread.join();
+  return id;
+}
+
+TEST_F(StartupTest, ShutdownStopsTheEngineOnlyOnTheThreadThatStartedIt) {
+  NonFatalChecks non_fatal;
+  StartEngine();
+  const DWORD self = GetCurrentThreadId();
+  const DWORD other = RunOnThreadOfItsOwn([] { CefShutdown(); });
+  EXPECT_EQ(self, ceftest::LastInitializeThread());
+  EXPECT_EQ(other, ceftest::LastShutdownThread());
+  EXPECT_TRUE(ceftest::IsRunning());
+  EXPECT_TRUE(ceftest::RunOn(TID_UI, [] {}));
+  std::vector<std::string> checks = ceftest::FailedChecks();
+  ASSERT_EQ(1u, checks.size());
+  EXPECT_NE(std::string::npos, checks[0].find("CefShutdown called on invalid thread"))
+      << checks[0];
+
+  CefShutdown();
+  EXPECT_FALSE(ceftest::IsRunning());
+  EXPECT_EQ(self, ceftest::LastShutdownThread());
+  EXPECT_EQ(2, ceftest::Counts().shutdown);
+  EXPECT_EQ(1u, ceftest::FailedChecks().size());
+  EXPECT_TRUE(app_->HasOneRef());
+}
+
+TEST_F(StartupTest, AnEngineStartedOnAThreadThatEndedCannotBeStopped) {
+  NonFatalChecks non_fatal;
+  CefRefPtr<TestApp> app = app_;
+  const DWORD starter = RunOnThreadOfItsOwn([app] {
+    CefMainArgs args(nullptr);
+    CefSettings settings;
+    EXPECT_TRUE(CefInitialize(args, settings, app.get(), nullptr));
+  });
+  ASSERT_TRUE(ceftest::WaitForWebKitInitialized());
+  EXPECT_EQ(starter, ceftest::LastInitializeThread());
+  CefShutdown();
+  EXPECT_TRUE(ceftest::IsRunning());
+  EXPECT_EQ(1u, ceftest::FailedChecks().size());
+  // Nor does a new start replace it: the engine keeps the first application.
+  EXPECT_TRUE(CefInitialize(CefMainArgs(nullptr), CefSettings(), app_.get(), nullptr));
+  EXPECT_EQ(1u, log_.Count("OnWebKitInitialized"));
+  EXPECT_TRUE(ceftest::IsRunning());
 }
 
 TEST(RefPtrTest, ImplicitPointerConversionAndAssignment) {

@@ -22,3 +22,36 @@ std::wstring BinaryDir() {
   std::wstring dir(path, n);
   return dir.substr(0, dir.find_last_of(L"\\/"));
 }
+
+namespace {
+DWORD WINAPI RunFunction(LPVOID param) {
+  std::function<void()>* fn = static_cast<std::function<void()>*>(param);
+  (*fn)();
+  delete fn;
+  return 0;
+}
+}  // namespace
+
+bool RunOnThreadOfItsOwn(std::function<void()> fn, DWORD timeout_ms, DWORD* thread_id) {
+  std::function<void()>* copy = new std::function<void()>(std::move(fn));
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, RunFunction, copy, 0, &id);
+  if (thread == nullptr) {
+    delete copy;
+    return false;
+  }
+  if (thread_id != nullptr)
+    *thread_id = id;
+  const bool ended = WaitForSingleObject(thread, timeout_ms) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  return ended;
+}
+
+bool ThreadHasEnded(DWORD thread_id) {
+  HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, thread_id);
+  if (thread == nullptr)
+    return true;
+  const bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  return ended;
+}

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "cef_test_control.h"
 #include "dll_test_support.h"
+#include "login_test_support.h"
 #include "velmora_sdk_ui.h"
 
 namespace {
@@ -50,6 +52,59 @@ TEST_F(EngineExports, SubProcessEntryInTheBrowserProcessStartsTheEngine) {
   // A second entry finds the engine started.
   EXPECT_EQ(cef_sub_process_entry(nullptr), 0);
   EXPECT_EQ(ceftest::Counts().initialize, 1);
+}
+
+// Hosts whose threads come and go: the engine runs on a thread of the
+// library's own from the start to the stop, whichever host threads ask.
+class EngineThread : public logintest::LoginTest {};
+
+TEST_F(EngineThread, OneHostThreadStartsAnotherOpensAThirdStops) {
+  DWORD starter = 0;
+  ASSERT_TRUE(RunOnThreadOfItsOwn([] { cef_main_process_init(LibraryModule()); }, 15000, &starter))
+      << "the start did not return";
+  ASSERT_TRUE(ThreadHasEnded(starter));
+  ASSERT_TRUE(ceftest::IsRunning());
+  const DWORD engineThread = ceftest::LastInitializeThread();
+  EXPECT_NE(engineThread, starter);
+  EXPECT_FALSE(ThreadHasEnded(engineThread));
+
+  logintest::RecordingHost& host = NewHost();
+  // Kept alive for the opening thread even if it stalls.
+  auto w = std::make_shared<logintest::LoginWindow>();
+  auto opened = std::make_shared<::testing::AssertionResult>(::testing::AssertionFailure());
+  ASSERT_TRUE(RunOnThreadOfItsOwn([this, &host, w, opened] { *opened = Open(host, w.get()); },
+                                  15000))
+      << "the login export did not return";
+  ASSERT_TRUE(*opened);
+  const ceftest::NativeCallResult call = ceftest::CallNative(
+      w->browser_id, ceftest::kMainFrame, L"js_call_native",
+      {ceftest::TestValue::String(L"getUser"), ceftest::TestValue::Function(L"answer")});
+  ASSERT_TRUE(call.ran);
+  ASSERT_TRUE(ceftest::WaitForInvocations(L"answer", 1)) << "the host's answer did not arrive";
+  ASSERT_TRUE(host.CallClose(L"close"));
+  ASSERT_TRUE(host.WaitForClose());
+  ASSERT_EQ(WaitForSingleObject(host.dialog_thread(), 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+  ASSERT_TRUE(ceftest::WaitForBrowserClosed(w->browser_id));
+
+  ASSERT_TRUE(RunOnThreadOfItsOwn([] { cef_main_process_shutdown(); }, 15000))
+      << "the stop did not return";
+  EXPECT_FALSE(ceftest::IsRunning());
+  EXPECT_EQ(ceftest::LastInitializeThread(), engineThread);
+  EXPECT_EQ(ceftest::LastShutdownThread(), engineThread);
+  EXPECT_TRUE(ThreadHasEnded(engineThread)) << "the engine's thread outlived the stop";
+  EXPECT_EQ(ceftest::Counts().initialize, 1);
+  EXPECT_EQ(ceftest::Counts().shutdown, 1);
+  EXPECT_TRUE(ceftest::FailedChecks().empty());
+}
+
+TEST_F(EngineThread, AFailedStartLeavesNoThreadAndAStopDoesNothing) {
+  ceftest::FailNextInitialize();
+  cef_main_process_init(LibraryModule());
+  EXPECT_FALSE(ceftest::IsRunning());
+  EXPECT_EQ(ceftest::Counts().initialize, 1);
+  EXPECT_TRUE(ThreadHasEnded(ceftest::LastInitializeThread()));
+  cef_main_process_shutdown();
+  EXPECT_EQ(ceftest::Counts().shutdown, 0);
 }
 
 struct HelperRun {

@@ -521,4 +521,60 @@ TEST_F(UserCentre, BindTwiceOpensTwoLoginWindowsOnTheBindPageThatAnswerPageCalls
   EXPECT_EQ(host.otherCalls, 0);
 }
 
+// Failed engine checks are recorded rather than fatal while it lives, so a
+// test can report them.
+struct RecordedChecks {
+  RecordedChecks() { ceftest::SetChecksFatal(false); }
+  ~RecordedChecks() { ceftest::SetChecksFatal(true); }
+};
+
+// The host's stop from a thread of its own: the engine is stopped on the
+// thread that started it, which has ended, and no engine check failed.
+::testing::AssertionResult StopsFromAThreadOfItsOwn(int startsSoFar) {
+  if (!RunOnThreadOfItsOwn([] { cef_main_process_shutdown(); }, kEngineWaitMs))
+    return ::testing::AssertionFailure() << "cef_main_process_shutdown did not return";
+  const DWORD starter = ceftest::LastInitializeThread();
+  if (ceftest::IsRunning())
+    return ::testing::AssertionFailure() << "the engine still runs";
+  if (ceftest::LastShutdownThread() != starter)
+    return ::testing::AssertionFailure() << "CefShutdown ran on thread " << ceftest::LastShutdownThread()
+                                         << ", CefInitialize on " << starter;
+  if (!ThreadHasEnded(starter))
+    return ::testing::AssertionFailure() << "the engine's thread still runs after the stop";
+  const ceftest::CallCounts counts = ceftest::Counts();
+  if (counts.initialize != startsSoFar || counts.shutdown != startsSoFar)
+    return ::testing::AssertionFailure() << counts.initialize << " starts, " << counts.shutdown
+                                         << " stops";
+  const std::vector<std::string> checks = ceftest::FailedChecks();
+  if (!checks.empty())
+    return ::testing::AssertionFailure() << "failed engine check: " << checks[0];
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(UserCentre, AnEngineThatBindStartedStopsFromAHostThreadAfterTheWindowsEnded) {
+  RecordedChecks recorded;
+  HWND uc = Open(&host_);
+  ASSERT_NE(uc, nullptr);
+  const DWORD ucThread = uitest::WindowThread(uc);
+  ASSERT_TRUE(SendAndWait(::GetDlgItem(uc, kBindId), BM_CLICK));
+  ASSERT_TRUE(ceftest::WaitForBrowsersCreated(1, kEngineWaitMs));
+  const ceftest::BrowserInfo login = ceftest::Browsers().at(0);
+  ASSERT_TRUE(CloseAndWait(login.parent));
+  ASSERT_TRUE(ceftest::WaitForBrowserClosed(login.id, kEngineWaitMs));
+  ASSERT_TRUE(CloseAndWait(uc));
+  ASSERT_TRUE(ThreadHasEnded(ucThread));
+
+  EXPECT_TRUE(StopsFromAThreadOfItsOwn(1));
+
+  // A start and a login window after that work, and stop the same way.
+  show_login_browser(&otherHost_, L"https://login.example/", nullptr);
+  ASSERT_TRUE(ceftest::WaitForBrowsersCreated(1, kEngineWaitMs));
+  EXPECT_TRUE(ceftest::IsRunning());
+  const ceftest::BrowserInfo again = ceftest::Browsers().at(0);
+  ASSERT_TRUE(CloseAndWait(again.parent));
+  ASSERT_TRUE(ceftest::WaitForBrowserClosed(again.id, kEngineWaitMs));
+  EXPECT_EQ(otherHost_.closeCount, 1);
+  EXPECT_TRUE(StopsFromAThreadOfItsOwn(2));
+}
+
 }  // namespace

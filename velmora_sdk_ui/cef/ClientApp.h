@@ -11,8 +11,11 @@ class ClientApp : public CefApp, public CefBrowserProcessHandler, public CefRend
   ClientApp();
 
   // Returns CefExecuteProcess's code: >= 0 in a helper process (its work is
-  // done), negative in the browser process.
+  // done), negative in the browser process, where the engine then runs on a
+  // thread of this object's own: CEF stops only on the thread that started
+  // it, and a caller's thread may end long before the stop.
   int Initialize(HINSTANCE hInstance);
+  // Stops the engine on that thread and waits until the thread has ended.
   void Shutdown();
 
   // CefApp
@@ -47,5 +50,14 @@ class ClientApp : public CefApp, public CefBrowserProcessHandler, public CefRend
   CefString m_locale;
 
  private:
+  struct EngineStart;
+  static DWORD WINAPI EngineThreadMain(LPVOID param);
+  static void RunEngine(EngineStart* start);
+  bool StartEngineThread(const CefMainArgs& mainArgs, const CefSettings& settings);
+
+  // The engine thread and what tells it to stop; both null while none runs.
+  HANDLE m_engineThread;
+  HANDLE m_stopEvent;
+
   IMPLEMENT_REFCOUNTING(ClientApp);
 };

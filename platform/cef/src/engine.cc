@@ -363,6 +363,7 @@ void ShutdownEngine() {
     for (auto& ext : e.extensions)
       ext.handler = nullptr;
     e.running = false;
+    e.init_thread = 0;
     e.webkit_initialized = false;
     e.cv.notify_all();
   }
@@ -511,21 +512,26 @@ bool CefInitialize(const CefMainArgs& args,
                    const CefSettings& settings,
                    CefRefPtr<CefApp> application,
                    void* windows_sandbox_info) {
-  RecordSettings(args, settings, application.get() != nullptr);
   Engine& e = E();
   {
     std::lock_guard<std::mutex> lock(e.mu);
     e.counts.initialize++;
-    if (e.running) {
-      LOG(ERROR) << "CefInitialize called twice";
-      return false;
-    }
+    e.last_initialize_thread = GetCurrentThreadId();
+    // As CEF does: an engine that already runs answers true and nothing
+    // else happens, whoever asks.
+    if (e.running)
+      return true;
+  }
+  RecordSettings(args, settings, application.get() != nullptr);
+  {
+    std::lock_guard<std::mutex> lock(e.mu);
     if (e.fail_next_initialize) {
       e.fail_next_initialize = false;
       return false;
     }
     e.app = application;
     e.running = true;
+    e.init_thread = GetCurrentThreadId();
     e.webkit_initialized = false;
     e.next_browser_id = 1;
     e.next_frame_id = 1;
@@ -557,9 +563,18 @@ bool CefInitialize(const CefMainArgs& args,
 }
 
 void CefShutdown() {
+  bool wrong_thread = false;
   {
     std::lock_guard<std::mutex> lock(E().mu);
     E().counts.shutdown++;
+    E().last_shutdown_thread = GetCurrentThreadId();
+    wrong_thread = E().running && E().init_thread != GetCurrentThreadId();
+  }
+  if (wrong_thread) {
+    // CEF stops only on the thread that initialised it; elsewhere it fails
+    // a check and returns with the engine still running.
+    LOG(FATAL) << "CefShutdown called on invalid thread";
+    return;
   }
   ShutdownEngine();
 }
@@ -613,6 +628,16 @@ std::wstring LastProcessType() {
 
 bool IsRunning() { return EngineRunning(); }
 
+DWORD LastInitializeThread() {
+  std::lock_guard<std::mutex> lock(E().mu);
+  return E().last_initialize_thread;
+}
+
+DWORD LastShutdownThread() {
+  std::lock_guard<std::mutex> lock(E().mu);
+  return E().last_shutdown_thread;
+}
+
 bool WaitForWebKitInitialized(DWORD timeout_ms) {
   std::unique_lock<std::mutex> lock(E().mu);
   return E().cv.wait_for(lock, std::chrono::milliseconds(timeout_ms),
@@ -633,6 +658,8 @@ void Reset() {
   e.message_log.clear();
   e.invocations.clear();
   e.failed_checks.clear();
+  e.last_initialize_thread = 0;
+  e.last_shutdown_thread = 0;
   e.created_count = 0;
   e.closed_count = 0;
   e.closed_ids.clear();

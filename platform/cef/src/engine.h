@@ -155,6 +155,11 @@ struct Engine {
   std::condition_variable cv;
 
   bool running = false;
+  // The thread whose CefInitialize started the running engine: the only one
+  // whose CefShutdown stops it.
+  DWORD init_thread = 0;
+  DWORD last_initialize_thread = 0;
+  DWORD last_shutdown_thread = 0;
   CefRefPtr<CefApp> app;
   // Made once and kept for the life of the process; started and stopped
   // with the engine.

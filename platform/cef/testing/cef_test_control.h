@@ -43,7 +43,8 @@ const int64 kMainFrame = -1;
 // Phase 1: engine start-up
 // ---------------------------------------------------------------------------
 
-// Copy of the CefSettings that the last CefInitialize received.
+// Copy of the CefSettings that the last CefInitialize received (one made
+// while the engine ran, which starts nothing, reads none).
 struct SettingsRecord {
   bool received = false;           // a CefInitialize call has been seen
   HINSTANCE main_args_instance = nullptr;  // CefMainArgs::instance
@@ -87,8 +88,8 @@ struct SettingsRecord {
 };
 
 struct CallCounts {
-  int initialize = 0;          // CefInitialize calls (failed ones too)
-  int shutdown = 0;            // CefShutdown calls
+  int initialize = 0;          // CefInitialize calls (failed and repeated ones too)
+  int shutdown = 0;            // CefShutdown calls (refused ones too)
   int execute_process = 0;     // CefExecuteProcess calls
   int enable_high_dpi = 0;     // CefEnableHighDPISupport calls
   int webkit_initialized = 0;  // OnWebKitInitialized calls (in-process renderer)
@@ -109,6 +110,13 @@ CEFTEST_EXPORT std::wstring LastProcessType();
 
 // True between a successful CefInitialize and CefShutdown.
 CEFTEST_EXPORT bool IsRunning();
+// Win32 ids of the threads that made the last CefInitialize and the last
+// CefShutdown call (0: none since Reset). As in CEF, a CefInitialize while
+// the engine runs returns true and starts nothing, and a CefShutdown on a
+// thread other than the one whose CefInitialize started the engine fails a
+// check and leaves the engine running.
+CEFTEST_EXPORT DWORD LastInitializeThread();
+CEFTEST_EXPORT DWORD LastShutdownThread();
 // Waits until the in-process renderer thread has run OnWebKitInitialized.
 CEFTEST_EXPORT bool WaitForWebKitInitialized(DWORD timeout_ms = kDefaultTimeoutMs);
 // Shuts the engine down if it still runs (not counted as a CefShutdown call),
