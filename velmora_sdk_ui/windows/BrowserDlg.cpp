@@ -88,11 +88,20 @@ BEGIN_MESSAGE_MAP(BrowserDlg, CDialogEx)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-void* BrowserDlg::operator new(size_t size) {
+void* PASCAL BrowserDlg::operator new(size_t size) {
   return ::operator new(size);
 }
 
-void BrowserDlg::operator delete(void* block) {
+void* PASCAL BrowserDlg::operator new(size_t, void* place) {
+  return place;
+}
+
+// Every allocated block is parked alike; the file and line are not kept.
+void* PASCAL BrowserDlg::operator new(size_t size, LPCSTR, int) {
+  return ::operator new(size);
+}
+
+void PASCAL BrowserDlg::operator delete(void* block) {
   if (block == nullptr)
     return;
   void* oldest = nullptr;
@@ -104,6 +113,14 @@ void BrowserDlg::operator delete(void* block) {
     g_parkedBlocks.next = (g_parkedBlocks.next + 1) % kParkedBlocks;
   }
   ::operator delete(oldest);
+}
+
+// A window built in place failed: its storage is its owner's to give back.
+void PASCAL BrowserDlg::operator delete(void*, void*) {}
+
+// A window from the file-and-line form failed to build.
+void PASCAL BrowserDlg::operator delete(void* block, LPCSTR, int) {
+  operator delete(block);
 }
 
 BrowserDlg::BrowserDlg(CWnd* pParent)

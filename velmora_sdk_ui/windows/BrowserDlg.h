@@ -14,9 +14,15 @@ class BrowserDlg : public CDialogEx {
   virtual ~BrowserDlg();
 
   // A freed window's block is given back only after later windows have been
-  // freed, so a stale close_context names no live window.
-  static void* operator new(size_t size);
-  static void operator delete(void* block);
+  // freed, so a stale close_context names no live window. These hide all of
+  // CObject's forms, so each of them is declared again: the file-and-line
+  // pair is what DEBUG_NEW calls in a debug build.
+  static void* PASCAL operator new(size_t size);
+  static void* PASCAL operator new(size_t size, void* place);
+  static void* PASCAL operator new(size_t size, LPCSTR fileName, int line);
+  static void PASCAL operator delete(void* block);
+  static void PASCAL operator delete(void* block, void* place);
+  static void PASCAL operator delete(void* block, LPCSTR fileName, int line);
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   BOOL OnInitDialog() override;

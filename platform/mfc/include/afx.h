@@ -88,6 +88,18 @@ class CObject {
   BOOL IsKindOf(const CRuntimeClass* pClass) const;
   virtual void AssertValid() const {}
 
+  // The class library's own allocation forms; a class that declares any
+  // operator new of its own hides all of these.
+  void* PASCAL operator new(size_t nSize);
+  void* PASCAL operator new(size_t, void* p);
+  void PASCAL operator delete(void* p);
+  void PASCAL operator delete(void* p, void* pPlace);
+#ifdef _DEBUG
+  // For file name and line tracking through DEBUG_NEW.
+  void* PASCAL operator new(size_t nSize, LPCSTR lpszFileName, int nLine);
+  void PASCAL operator delete(void* p, LPCSTR lpszFileName, int nLine);
+#endif
+
  protected:
   CObject() = default;
 
@@ -95,6 +107,31 @@ class CObject {
   CObject(const CObject&) = delete;
   void operator=(const CObject&) = delete;
 };
+
+inline void* PASCAL CObject::operator new(size_t nSize) { return ::operator new(nSize); }
+inline void* PASCAL CObject::operator new(size_t, void* p) { return p; }
+inline void PASCAL CObject::operator delete(void* p) { ::operator delete(p); }
+inline void PASCAL CObject::operator delete(void* p, void*) { ::operator delete(p); }
+
+#ifdef _DEBUG
+inline void* PASCAL CObject::operator new(size_t nSize, LPCSTR, int) {
+  return ::operator new(nSize);
+}
+inline void PASCAL CObject::operator delete(void* p, LPCSTR, int) { ::operator delete(p); }
+
+// Memory tracking for any type, as "#define new DEBUG_NEW" asks of it.
+inline void* AFX_CDECL operator new(size_t nSize, LPCSTR, int) { return ::operator new(nSize); }
+inline void* AFX_CDECL operator new[](size_t nSize, LPCSTR, int) {
+  return ::operator new[](nSize);
+}
+inline void AFX_CDECL operator delete(void* p, LPCSTR, int) { ::operator delete(p); }
+inline void AFX_CDECL operator delete[](void* p, LPCSTR, int) { ::operator delete[](p); }
+
+#define THIS_FILE __FILE__
+#define DEBUG_NEW new (THIS_FILE, __LINE__)
+#else
+#define DEBUG_NEW new
+#endif
 
 CObject* AFXAPI AfxDynamicDownCast(CRuntimeClass* pClass, CObject* pObject);
 #define DYNAMIC_DOWNCAST(class_name, object) \
