@@ -103,7 +103,8 @@ static_assert(alignof(sdk_ui_callback) == 8, "sdk_ui_callback is 8-aligned");
 
 // Starts the browser engine once per process; paths lie beside module's file.
 VELMORA_SDK_UI_API void cef_main_process_init(HINSTANCE module);
-// Stops the engine started by cef_main_process_init.
+// Stops the engine started by cef_main_process_init; may be called from any
+// thread and returns once the engine has stopped.
 VELMORA_SDK_UI_API void cef_main_process_shutdown();
 // Entry of the helper executable in every engine helper process; returns 0.
 VELMORA_SDK_UI_API int cef_sub_process_entry(void* reserved);
