@@ -14,12 +14,16 @@ namespace {
 
 constexpr UINT_PTR kTimerId = 7;
 constexpr UINT kHoldMessage = WM_APP + 1;
+// Time a loaded machine gets to let the loop go idle and show the window.
+constexpr ULONGLONG kShowMs = 3000;
+constexpr int kNeverShown = -3;
 
 // Records what the class library calls on it, and on which thread.
 class TestDialog : public CDialog {
  public:
   // With endAfterTicks > 0 the dialog starts a timer and ends itself with
-  // code 42 at that tick.
+  // code 42 at the first tick from that one on that finds it visible (or
+  // with kNeverShown once it has waited kShowMs in vain).
   explicit TestDialog(UINT nIDTemplate, int endAfterTicks = 0)
       : CDialog(nIDTemplate), endAfterTicks_(endAfterTicks) {}
 
@@ -32,8 +36,8 @@ class TestDialog : public CDialog {
   DWORD timerThread = 0;
   DWORD destroyThread = 0;
   bool visibleAtInit = true;
-  bool visibleAtFirstTick = false;
   int ticks = 0;
+  int endTick = 0;
   UINT_PTR lastTimerId = 0;
   std::atomic<int> initCalls{0};
   std::atomic<int> okCalls{0};
@@ -81,13 +85,16 @@ class TestDialog : public CDialog {
 
   afx_msg void OnTimer(UINT_PTR nIDEvent) {
     if (ticks++ == 0) {
-      visibleAtFirstTick = IsWindowVisible() != FALSE;
       timerThread = ::GetCurrentThreadId();
+      showDeadline_ = ::GetTickCount64() + kShowMs;
     }
     lastTimerId = nIDEvent;
-    if (ticks == endAfterTicks_) {
+    // A tick due before the loop first goes idle comes ahead of the show.
+    const bool visible = IsWindowVisible() != FALSE;
+    if (ticks >= endAfterTicks_ && (visible || ::GetTickCount64() >= showDeadline_)) {
+      endTick = ticks;
       KillTimer(kTimerId);
-      EndDialog(42);
+      EndDialog(visible ? 42 : kNeverShown);
     }
   }
   afx_msg void OnDestroy() {
@@ -103,6 +110,7 @@ class TestDialog : public CDialog {
 
  private:
   int endAfterTicks_;
+  ULONGLONG showDeadline_ = 0;
 };
 
 BEGIN_MESSAGE_MAP(TestDialog, CDialog)
@@ -118,19 +126,20 @@ TEST(DialogTest, DoModalOnAWorkerThreadRunsInitTimerAndEndsWithTheCode) {
     SCOPED_TRACE(id);
     TestDialog dlg(id, 3);
     ModalThread thread(&dlg);
-    ASSERT_TRUE(thread.Join());
+    ASSERT_TRUE(thread.Join()) << "DoModal did not return";
 
-    EXPECT_EQ(thread.result(), 42);
+    EXPECT_EQ(thread.result(), 42) << "not shown by tick " << dlg.ticks;
     EXPECT_EQ(dlg.initThread, thread.thread_id());
     EXPECT_EQ(dlg.timerThread, thread.thread_id());
     EXPECT_EQ(dlg.destroyThread, thread.thread_id());
-    EXPECT_EQ(dlg.ticks, 3);
+    EXPECT_GE(dlg.ticks, 3);
+    // No tick after the one that ended it.
+    EXPECT_EQ(dlg.ticks, dlg.endTick);
     EXPECT_EQ(dlg.lastTimerId, kTimerId);
     // The base OnInitDialog ran the data exchange into the controls.
     EXPECT_EQ(dlg.exchanges, 1);
     EXPECT_EQ(dlg.lastExchangeSaved, FALSE);
     EXPECT_FALSE(dlg.visibleAtInit);
-    EXPECT_TRUE(dlg.visibleAtFirstTick);
     // The window is gone and the object let go of it.
     EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
     EXPECT_FALSE(::IsWindow(dlg.hwndAtInit));
