@@ -1,7 +1,11 @@
 #include "ui_support/ui_test_support.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 namespace uitest {
 
@@ -111,6 +115,88 @@ void MovePointerTo(POINT screen) {
   const LONG h = ::GetSystemMetrics(SM_CYSCREEN);
   SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, (screen.x * 65536 + w - 1) / w,
             (screen.y * 65536 + h - 1) / h);
+}
+
+namespace {
+
+// Time a move gets to arrive before it is made again.
+const DWORD kMoveRepeatMs = 1000;
+
+// What MovePointerOnto shares with its hooks on the window's thread. Static,
+// so that a hook still running there after the call has returned reads
+// nothing that has gone.
+struct PointerMove {
+  std::atomic<HWND> window{nullptr};
+  std::atomic<LONG> x{0};
+  std::atomic<LONG> y{0};
+  std::atomic<int> arrived{0};
+};
+PointerMove g_move;
+std::mutex g_moveMutex;
+
+UINT MoveMessage() {
+  static const UINT message = ::RegisterWindowMessageW(L"uitest.MovePointerOnto");
+  return message;
+}
+
+// Notes a WM_MOUSEMOVE taken by the window at the point.
+LRESULT CALLBACK SeeMove(int code, WPARAM removal, LPARAM lParam) {
+  const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && removal == PM_REMOVE && msg->message == WM_MOUSEMOVE &&
+      msg->hwnd == g_move.window.load()) {
+    POINT pt = {GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
+    ::ClientToScreen(msg->hwnd, &pt);
+    if (pt.x == g_move.x.load() && pt.y == g_move.y.load())
+      ++g_move.arrived;
+  }
+  return ::CallNextHookEx(nullptr, code, removal, lParam);
+}
+
+// Makes the move on the window's thread when it is sent MoveMessage; with a
+// non-zero wParam one pixel aside first.
+LRESULT CALLBACK MakeMove(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && call->message == MoveMessage() && call->hwnd == g_move.window.load()) {
+    const POINT to = {g_move.x.load(), g_move.y.load()};
+    if (call->wParam != 0)
+      MovePointerTo(POINT{to.x > 0 ? to.x - 1 : to.x + 1, to.y});
+    MovePointerTo(to);
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+bool MovePointerOnto(HWND window, POINT screen, DWORD timeoutMs) {
+  std::lock_guard<std::mutex> lock(g_moveMutex);
+  const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+  if (thread == 0)
+    return false;
+  g_move.x = screen.x;
+  g_move.y = screen.y;
+  g_move.arrived = 0;
+  g_move.window = window;
+  HHOOK seen = ::SetWindowsHookExW(WH_GETMESSAGE, SeeMove, nullptr, thread);
+  HHOOK make = ::SetWindowsHookExW(WH_CALLWNDPROC, MakeMove, nullptr, thread);
+  bool arrived = false;
+  if (seen != nullptr && make != nullptr) {
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    for (WPARAM attempt = 0; !arrived; ++attempt) {
+      const ULONGLONG now = ::GetTickCount64();
+      if (now >= deadline)
+        break;
+      const DWORD left = static_cast<DWORD>(deadline - now);
+      DWORD_PTR result = 0;
+      ::SendMessageTimeoutW(window, MoveMessage(), attempt, 0, SMTO_NORMAL, left, &result);
+      arrived = WaitUntil([] { return g_move.arrived.load() > 0; }, std::min(kMoveRepeatMs, left));
+    }
+  }
+  g_move.window = nullptr;
+  if (make != nullptr)
+    ::UnhookWindowsHookEx(make);
+  if (seen != nullptr)
+    ::UnhookWindowsHookEx(seen);
+  return arrived;
 }
 
 void PressLeft() { SendMouse(MOUSEEVENTF_LEFTDOWN); }

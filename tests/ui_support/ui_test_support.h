@@ -50,9 +50,21 @@ POINT Centre(HWND hwnd);
 SIZE ClientSize(HWND hwnd);
 
 // Real pointer input (SendInput), as a user's mouse would give it.
+// MovePointerTo moves from the calling thread and waits for nothing: for
+// parking the pointer away from every window.
 void MovePointerTo(POINT screen);
 void PressLeft();
 void ReleaseLeft();
+
+// Moves the pointer to |screen| and returns once |window| (the window under
+// that point, or the one holding the capture) has taken a WM_MOUSEMOVE for
+// it; false when it has not within timeoutMs. The move is made on the
+// window's own thread and repeated until it arrives. Under Wine's X11 driver
+// a thread replays the pointer crossings that another thread's moves cause
+// on its windows, late under load and so back to an older point, unless that
+// thread made the moves itself; and a move to where the pointer already is
+// brings no WM_MOUSEMOVE, so a repeat first steps one pixel aside.
+bool MovePointerOnto(HWND window, POINT screen, DWORD timeoutMs = 10000);
 // Somewhere on the bare desktop, away from every test window.
 POINT ParkingPoint();
 
