@@ -2,10 +2,14 @@
 
 #include <windowsx.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <sstream>
 
 namespace uitest {
 
@@ -247,6 +251,106 @@ ThreadWatch::~ThreadWatch() {
 
 bool ThreadWatch::WaitForEnd(DWORD timeoutMs) const {
   return handle_ != nullptr && ::WaitForSingleObject(handle_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+namespace {
+
+std::string Seconds(DWORD ms) {
+  std::ostringstream text;
+  text << ms / 1000.0 << " s";
+  return text.str();
+}
+
+}  // namespace
+
+void FailStuck(const std::string& what) {
+  ADD_FAILURE() << what << "; the program ends here, as the stuck thread may hold the "
+                << "library's locks and the test's objects";
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Not ExitProcess: that would unload the library under the stuck thread.
+  ::TerminateProcess(::GetCurrentProcess(), 1);
+  std::abort();  // not reached
+}
+
+DWORD WINAPI StepWatch::Watch(LPVOID param) {
+  const StepWatch* watch = static_cast<const StepWatch*>(param);
+  if (::WaitForSingleObject(watch->left_, watch->timeoutMs_) != WAIT_OBJECT_0)
+    FailStuck(watch->step_ + " still not done after " + Seconds(watch->timeoutMs_));
+  return 0;
+}
+
+StepWatch::StepWatch(std::string step, DWORD timeoutMs)
+    : step_(std::move(step)),
+      timeoutMs_(timeoutMs),
+      left_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      thread_(::CreateThread(nullptr, 0, Watch, this, 0, nullptr)) {
+  if (thread_ == nullptr)
+    ADD_FAILURE() << "no watch for " << step_;
+}
+
+StepWatch::~StepWatch() {
+  ::SetEvent(left_);
+  // Ends at once now (or ends the program, if its time ran out meanwhile).
+  if (thread_ != nullptr) {
+    ::WaitForSingleObject(thread_, INFINITE);
+    ::CloseHandle(thread_);
+  }
+  ::CloseHandle(left_);
+}
+
+std::string Step::Describe() const {
+  std::string text = what_.load();
+  const int round = round_.load();
+  if (round >= 0)
+    text += " (round " + std::to_string(round) + ")";
+  return text;
+}
+
+struct BoundedThreads::Entry {
+  std::string name;
+  Step step;
+  std::function<void(Step&)> fn;
+  HANDLE handle = nullptr;
+};
+
+DWORD WINAPI BoundedThreads::Run(LPVOID param) {
+  Entry* entry = static_cast<Entry*>(param);
+  entry->fn(entry->step);
+  return 0;
+}
+
+BoundedThreads::BoundedThreads() = default;
+
+BoundedThreads::~BoundedThreads() { Join(); }
+
+void BoundedThreads::Start(std::string name, std::function<void(Step&)> fn) {
+  threads_.push_back(std::unique_ptr<Entry>(new Entry));
+  Entry& entry = *threads_.back();
+  entry.name = std::move(name);
+  entry.fn = std::move(fn);
+  entry.handle = ::CreateThread(nullptr, 0, Run, &entry, 0, nullptr);
+  if (entry.handle == nullptr)
+    FailStuck(entry.name + " did not start");
+}
+
+void BoundedThreads::Join(DWORD timeoutMs) {
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  std::string stuck;
+  for (const std::unique_ptr<Entry>& entry : threads_) {
+    if (entry->handle == nullptr)
+      continue;
+    const ULONGLONG now = ::GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    if (::WaitForSingleObject(entry->handle, left) != WAIT_OBJECT_0) {
+      stuck += (stuck.empty() ? "" : "; ") + entry->name + " still in " + entry->step.Describe();
+      continue;
+    }
+    ::CloseHandle(entry->handle);
+    entry->handle = nullptr;
+  }
+  if (!stuck.empty())
+    FailStuck(stuck + " after " + Seconds(timeoutMs));
 }
 
 }  // namespace uitest
