@@ -90,7 +90,8 @@ TEST_F(LoginTest, AKeptHookOfAClosedWindowClosesNoLaterWindow) {
     EXPECT_TRUE(IsWindow(w.dialog));
 
     {
-      const uitest::StepWatch watch("the window's own close hook in round " + std::to_string(round));
+      const uitest::StepWatch watch("the window's own close hook in round " +
+                                    std::to_string(round));
       own.function(own.context, L"close", nullptr);
     }
     ASSERT_TRUE(host.WaitForClose());
