@@ -6,12 +6,12 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cef_test_control.h"
 #include "dll_test_support.h"
 #include "login_test_support.h"
+#include "ui_support/ui_test_support.h"
 #include "velmora_sdk_ui.h"
 
 namespace logintest {
@@ -31,18 +31,25 @@ TEST_F(LoginTest, AHostThatClosesTheMomentTheHookAppearsClosesEveryWindow) {
     SCOPED_TRACE(i);
     RecordingHost& host = NewHost();
     std::atomic<bool> called{false};
-    std::thread closer([&] {
+    uitest::BoundedThreads closer;
+    closer.Start("the closing host thread", [&](uitest::Step& step) {
+      step.Enter("its wait for the close hook");
       const ULONGLONG deadline = GetTickCount64() + 10000;
       sdk_ui_close_function_t close = nullptr;
       while ((close = ReadCloseFunction(host)) == nullptr && GetTickCount64() < deadline)
         YieldProcessor();
       if (close != nullptr) {
+        step.Enter("the close hook");
         close(host.close_context, L"close", nullptr);
         called = true;
       }
+      step.Enter("its end");
     });
-    show_login_browser(&host, L"https://login.example/", nullptr);
-    closer.join();
+    {
+      const uitest::StepWatch watch("show_login_browser of window " + std::to_string(i));
+      show_login_browser(&host, L"https://login.example/", nullptr);
+    }
+    closer.Join();
     ASSERT_TRUE(called.load());
     ASSERT_TRUE(host.WaitForClose(10000));
     EXPECT_EQ(host.CountOf(HostEvent::kClose), 1u);
@@ -64,18 +71,29 @@ TEST_F(LoginTest, AKeptHookOfAClosedWindowClosesNoLaterWindow) {
     SCOPED_TRACE(round);
     RecordingHost& host = NewHost();
     LoginWindow w;
-    ASSERT_TRUE(Open(host, &w));
+    {
+      const uitest::StepWatch watch("opening the window of round " + std::to_string(round));
+      ASSERT_TRUE(Open(host, &w));
+    }
     const Hook own{host.close_function, host.close_context};
     ASSERT_NE(own.function, nullptr);
 
     // A host whose close races the page's: every earlier window's hook.
-    for (const Hook& hook : stale)
-      hook.function(hook.context, L"close", nullptr);
+    {
+      const uitest::StepWatch watch("an earlier window's close hook in round " +
+                                    std::to_string(round));
+      for (const Hook& hook : stale)
+        hook.function(hook.context, L"close", nullptr);
+    }
     ASSERT_TRUE(DrainPostedMessages(w.dialog));
     EXPECT_FALSE(host.closed()) << "an earlier window's hook closed this one";
     EXPECT_TRUE(IsWindow(w.dialog));
 
-    own.function(own.context, L"close", nullptr);
+    {
+      const uitest::StepWatch watch("the window's own close hook in round " +
+                                    std::to_string(round));
+      own.function(own.context, L"close", nullptr);
+    }
     ASSERT_TRUE(host.WaitForClose());
     ASSERT_EQ(WaitForSingleObject(host.dialog_thread(), 5000), WAIT_OBJECT_0);
     stale.push_back(own);
@@ -85,29 +103,39 @@ TEST_F(LoginTest, AKeptHookOfAClosedWindowClosesNoLaterWindow) {
 TEST_F(LoginTest, HostsStartingAndStoppingTheEngineAtOnceLeaveItStoppedAfterAFinalShutdown) {
   RecordingHost& host = NewHost();
   LoginWindow w;
-  ASSERT_TRUE(Open(host, &w));
+  {
+    const uitest::StepWatch watch("opening the window");
+    ASSERT_TRUE(Open(host, &w));
+  }
 
   const int kThreads = 8;
   const int kRounds = 20;
   HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::vector<std::thread> threads;
+  uitest::BoundedThreads threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, start] {
+    threads.Start("thread " + std::to_string(t), [t, start](uitest::Step& step) {
+      step.Enter("its wait for the start");
       WaitForSingleObject(start, 10000);
       for (int round = 0; round < kRounds; ++round) {
-        if ((round + t) % 2 == 0)
+        if ((round + t) % 2 == 0) {
+          step.Enter("cef_main_process_init", round);
           cef_main_process_init(LibraryModule());
-        else
+        } else {
+          step.Enter("cef_main_process_shutdown", round);
           cef_main_process_shutdown();
+        }
       }
+      step.Enter("its end");
     });
   }
   SetEvent(start);
-  for (std::thread& thread : threads)
-    thread.join();
+  threads.Join();
   CloseHandle(start);
 
-  cef_main_process_shutdown();
+  {
+    const uitest::StepWatch watch("the final cef_main_process_shutdown");
+    cef_main_process_shutdown();
+  }
   EXPECT_FALSE(ceftest::IsRunning());
   // Every start that was made was stopped again, and none found the engine
   // already running.
@@ -118,13 +146,17 @@ TEST_F(LoginTest, HostsStartingAndStoppingTheEngineAtOnceLeaveItStoppedAfterAFin
 
   // The window outlived its browser and still closes through its host.
   EXPECT_FALSE(host.closed());
-  EXPECT_TRUE(host.CallClose(L"close"));
+  {
+    const uitest::StepWatch watch("the close hook after the races");
+    EXPECT_TRUE(host.CallClose(L"close"));
+  }
   EXPECT_TRUE(host.WaitForClose());
 
   // A start after all that works as the first did; its browsers count anew.
   seen_browsers_.clear();
   RecordingHost& again = NewHost();
   LoginWindow w2;
+  const uitest::StepWatch watch("opening a window after the races");
   ASSERT_TRUE(Open(again, &w2));
 }
 

@@ -14,6 +14,7 @@
 
 #include "cef_test_control.h"
 #include "login_test_support.h"
+#include "ui_support/ui_test_support.h"
 #include "velmora_sdk_ui.h"
 
 namespace logintest {
@@ -504,12 +505,15 @@ class ClosingHost : public RecordingHost {
   explicit ClosingHost(RecordingHost* other) : other_(other) {}
   void on_js_call(browser_callback_message* message) override {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread closer([this, done] {
+    uitest::BoundedThreads closer;
+    closer.Start("the host's closing thread", [this, done](uitest::Step& step) {
+      step.Enter("the other window's close hook");
       closeCalled_ = other_->CallClose(L"close");
       SetEvent(done);
+      step.Enter("its end");
     });
     closedInside_ = WaitForSingleObject(done, 5000) == WAIT_OBJECT_0;
-    closer.join();
+    closer.Join();
     CloseHandle(done);
     RecordingHost::on_js_call(message);
   }
@@ -572,8 +576,10 @@ TEST_F(LoginTest, RecordsAndCloseCommandsInFlightWhileWindowsCloseTouchNothingTh
   // The pages keep calling and sending until their browsers are gone; the
   // last one also closes its own window. Calls go as raw messages, whose
   // ids the test chooses.
-  std::thread page([&] {
+  uitest::BoundedThreads page;
+  page.Start("the page thread", [&](uitest::Step& step) {
     for (int round = 0; round < 300 && !stop.load(); ++round) {
+      step.Enter("its calls and sends", round);
       for (int i = 0; i < kWindows; ++i) {
         const std::wstring n = std::to_wstring(round);
         const int id = 2 * (round * kWindows + i) + 2;
@@ -589,6 +595,7 @@ TEST_F(LoginTest, RecordsAndCloseCommandsInFlightWhileWindowsCloseTouchNothingTh
                               SendArgs(L"CloseWindow", L"", L"", L""), 1000);
       }
     }
+    step.Enter("its end");
   });
   // The host answers what it kept from a thread of its own.
   auto answerKept = [&] {
@@ -601,39 +608,50 @@ TEST_F(LoginTest, RecordsAndCloseCommandsInFlightWhileWindowsCloseTouchNothingTh
       }
     }
   };
-  std::thread answerer([&] {
+  uitest::BoundedThreads answerer;
+  answerer.Start("the answering host thread", [&](uitest::Step& step) {
+    step.Enter("answering kept calls");
     while (!stop.load()) {
       answerKept();
       SwitchToThread();
     }
+    step.Enter("its end");
   });
   // The host closes every window, again and again, while records flow.
-  std::thread closer([&] {
+  uitest::BoundedThreads closer;
+  closer.Start("the closing host thread", [&](uitest::Step& step) {
     for (int i = 0; i < kWindows; ++i) {
+      step.Enter("its wait for calls, window", i);
       hosts[i]->WaitForCount(HostEvent::kJsCall, 3, 3000);
+      step.Enter("the close hooks, window", i);
       for (int k = 0; k < 40; ++k) {
         hooks[i].function(hooks[i].context, L"close", nullptr);
         for (const Hook& other : hooks)
           other.function(other.context, L"closing", nullptr);
       }
     }
+    step.Enter("the close hooks once more");
     for (int k = 0; k < 20; ++k)
       for (const Hook& hook : hooks)
         hook.function(hook.context, L"close", nullptr);
+    step.Enter("its end");
   });
 
   for (int i = 0; i < kWindows; ++i)
     EXPECT_TRUE(hosts[i]->WaitForClose(10000)) << "window " << i;
-  closer.join();
+  closer.Join();
   for (const LoginWindow& w : windows)
     EXPECT_TRUE(ceftest::WaitForBrowserClosed(w.browser_id, 10000));
   stop.store(true);
-  page.join();
-  answerer.join();
+  page.Join();
+  answerer.Join();
   answerKept();
   // Every window object is gone now; its hook is still harmless.
-  for (const Hook& hook : hooks)
-    hook.function(hook.context, L"close", nullptr);
+  {
+    const uitest::StepWatch watch("a close hook of a window that has gone");
+    for (const Hook& hook : hooks)
+      hook.function(hook.context, L"close", nullptr);
+  }
   ASSERT_TRUE(ceftest::Flush());
 
   size_t hostCalls = 0, hostSends = 0;

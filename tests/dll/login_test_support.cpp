@@ -5,6 +5,8 @@
 #include <new>
 #include <sstream>
 
+#include "ui_support/ui_test_support.h"
+
 namespace {
 
 std::atomic<const void*> g_watchedBlock{nullptr};
@@ -453,7 +455,10 @@ void LoginTest::TearDown() {
   for (std::unique_ptr<RecordingHost>& host : hosts_) {
     if (host->closed())
       continue;
-    host->CallClose(L"close");
+    {
+      const uitest::StepWatch watch("the close hook at the test's end");
+      host->CallClose(L"close");
+    }
     if (!host->WaitForClose(5000)) {
       ADD_FAILURE() << "a login window did not close";
       host.release();  // the window may still call it; never free it under it
@@ -481,7 +486,10 @@ void LoginTest::TearDown() {
     EXPECT_TRUE(ceftest::WaitForBrowserClosed(id)) << "browser " << id << " did not close";
   EXPECT_TRUE(ceftest::Browsers().empty());
 
-  cef_main_process_shutdown();
+  {
+    const uitest::StepWatch watch("cef_main_process_shutdown at the test's end");
+    cef_main_process_shutdown();
+  }
   const int live = ceftest::LiveObjectTotal();
   if (live != 0) {
     std::ostringstream left;

@@ -303,15 +303,16 @@ TEST_F(UserCentre, BindShowsTheFlatColourOfItsStateUnderACentredDarkCaption) {
   HWND bind = ::GetDlgItem(uc, kBindId);
   EXPECT_TRUE(BindShows(bind, kBindNormal));
 
-  uitest::MovePointerTo(uitest::Centre(bind));
+  ASSERT_TRUE(uitest::MovePointerOnto(bind, uitest::Centre(bind)));
   EXPECT_TRUE(BindSoonShows(bind, kBindHover)) << "hovered";
 
   PressLeft();
   ASSERT_TRUE(uitest::WaitUntil([&] { return Pushed(bind); }));
   EXPECT_TRUE(BindSoonShows(bind, kBindNormal)) << "hovered and pressed";
 
-  // Off the button before letting go, so that nothing is clicked.
-  uitest::MovePointerTo(uitest::ScreenPoint(uc, 4, 4));
+  // Off the button before letting go, so that nothing is clicked; the
+  // pressed button holds the capture, so the move is its.
+  ASSERT_TRUE(uitest::MovePointerOnto(bind, uitest::ScreenPoint(uc, 4, 4)));
   ASSERT_TRUE(uitest::WaitUntil([&] { return !Pushed(bind); }));
   EXPECT_TRUE(BindSoonShows(bind, kBindNormal)) << "left while pressed";
   const DWORD thread = uitest::WindowThread(uc);

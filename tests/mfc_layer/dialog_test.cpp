@@ -14,12 +14,16 @@ namespace {
 
 constexpr UINT_PTR kTimerId = 7;
 constexpr UINT kHoldMessage = WM_APP + 1;
+// Time a loaded machine gets to let the loop go idle and show the window.
+constexpr ULONGLONG kShowMs = 3000;
+constexpr int kNeverShown = -3;
 
 // Records what the class library calls on it, and on which thread.
 class TestDialog : public CDialog {
  public:
   // With endAfterTicks > 0 the dialog starts a timer and ends itself with
-  // code 42 at that tick.
+  // code 42 at the first tick from that one on that finds it visible (or
+  // with kNeverShown once it has waited kShowMs in vain).
   explicit TestDialog(UINT nIDTemplate, int endAfterTicks = 0)
       : CDialog(nIDTemplate), endAfterTicks_(endAfterTicks) {}
 
@@ -32,8 +36,8 @@ class TestDialog : public CDialog {
   DWORD timerThread = 0;
   DWORD destroyThread = 0;
   bool visibleAtInit = true;
-  bool visibleAtFirstTick = false;
   int ticks = 0;
+  int endTick = 0;
   UINT_PTR lastTimerId = 0;
   std::atomic<int> initCalls{0};
   std::atomic<int> okCalls{0};
@@ -81,13 +85,16 @@ class TestDialog : public CDialog {
 
   afx_msg void OnTimer(UINT_PTR nIDEvent) {
     if (ticks++ == 0) {
-      visibleAtFirstTick = IsWindowVisible() != FALSE;
       timerThread = ::GetCurrentThreadId();
+      showDeadline_ = ::GetTickCount64() + kShowMs;
     }
     lastTimerId = nIDEvent;
-    if (ticks == endAfterTicks_) {
+    // A tick due before the loop first goes idle comes ahead of the show.
+    const bool visible = IsWindowVisible() != FALSE;
+    if (ticks >= endAfterTicks_ && (visible || ::GetTickCount64() >= showDeadline_)) {
+      endTick = ticks;
       KillTimer(kTimerId);
-      EndDialog(42);
+      EndDialog(visible ? 42 : kNeverShown);
     }
   }
   afx_msg void OnDestroy() {
@@ -103,6 +110,7 @@ class TestDialog : public CDialog {
 
  private:
   int endAfterTicks_;
+  ULONGLONG showDeadline_ = 0;
 };
 
 BEGIN_MESSAGE_MAP(TestDialog, CDialog)
@@ -118,19 +126,20 @@ TEST(DialogTest, DoModalOnAWorkerThreadRunsInitTimerAndEndsWithTheCode) {
     SCOPED_TRACE(id);
     TestDialog dlg(id, 3);
     ModalThread thread(&dlg);
-    ASSERT_TRUE(thread.Join());
+    ASSERT_TRUE(thread.Join()) << "DoModal did not return";
 
-    EXPECT_EQ(thread.result(), 42);
+    EXPECT_EQ(thread.result(), 42) << "not shown by tick " << dlg.ticks;
     EXPECT_EQ(dlg.initThread, thread.thread_id());
     EXPECT_EQ(dlg.timerThread, thread.thread_id());
     EXPECT_EQ(dlg.destroyThread, thread.thread_id());
-    EXPECT_EQ(dlg.ticks, 3);
+    EXPECT_GE(dlg.ticks, 3);
+    // No tick after the one that ended it.
+    EXPECT_EQ(dlg.ticks, dlg.endTick);
     EXPECT_EQ(dlg.lastTimerId, kTimerId);
     // The base OnInitDialog ran the data exchange into the controls.
     EXPECT_EQ(dlg.exchanges, 1);
     EXPECT_EQ(dlg.lastExchangeSaved, FALSE);
     EXPECT_FALSE(dlg.visibleAtInit);
-    EXPECT_TRUE(dlg.visibleAtFirstTick);
     // The window is gone and the object let go of it.
     EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
     EXPECT_FALSE(::IsWindow(dlg.hwndAtInit));
@@ -146,9 +155,19 @@ struct CrossThreadEnd {
   int cancelCalls;
 };
 
-TEST(DialogTest, EndsFromAnotherThreadOnTheCallersThreadAndToleratesLateCalls) {
+// Lets a held dialog thread go on at the end of a scope, so that a failed
+// check never leaves it waiting while the dialog is ended and joined.
+struct Release {
+  TestDialog& dlg;
+  ~Release() { dlg.release.Set(); }
+};
+
+TEST(DialogTest, EndDialogFromAnotherThreadWaitsForTheDialogsThread) {
+  // Win32 hides the window through a call that the dialog's own thread must
+  // answer, so a caller on another thread returns only once that thread has,
+  // with the window hidden; the handlers run on the caller's thread.
   const CrossThreadEnd cases[] = {
-      {"EndDialog", [](TestDialog& d) { d.EndDialog(7); }, 7, 0, 0},
+      {"EndDialog", [](TestDialog& d) { d.EndDialog(3); }, 3, 0, 0},
       {"OnCancel", [](TestDialog& d) { d.CallOnCancel(); }, IDCANCEL, 0, 1},
       {"OnOK", [](TestDialog& d) { d.CallOnOK(); }, IDOK, 1, 0},
   };
@@ -156,14 +175,44 @@ TEST(DialogTest, EndsFromAnotherThreadOnTheCallersThreadAndToleratesLateCalls) {
     SCOPED_TRACE(c.name);
     TestDialog dlg(IDD_VISIBLE_DLG);
     ModalThread thread(&dlg);
+    const Release release{dlg};
     ASSERT_TRUE(dlg.ready.Wait());
+    const ULONGLONG shown = ::GetTickCount64() + kWaitMs;
+    while (!::IsWindowVisible(dlg.hwndAtInit) && ::GetTickCount64() < shown)
+      ::Sleep(5);
+    ASSERT_TRUE(::IsWindowVisible(dlg.hwndAtInit)) << "the loop did not show the dialog";
+    ::PostMessageW(dlg.hwndAtInit, kHoldMessage, 0, 0);
+    ASSERT_TRUE(dlg.holding.Wait());
 
-    c.end(dlg);
-    // Win32 hid the window before the call returned, with the dialog's own
-    // thread answering; the handler ran here.
-    EXPECT_FALSE(::IsWindowVisible(dlg.hwndAtInit));
-    if (c.okCalls + c.cancelCalls != 0)
-      EXPECT_EQ(dlg.endHandlerThread, ::GetCurrentThreadId());
+    struct Ender {
+      TestDialog* dlg;
+      const CrossThreadEnd* c;
+      Event returned;
+      std::atomic<bool> visibleOnReturn{true};
+      static DWORD WINAPI Run(LPVOID param) {
+        Ender* self = static_cast<Ender*>(param);
+        self->c->end(*self->dlg);
+        self->visibleOnReturn = ::IsWindowVisible(self->dlg->hwndAtInit) != FALSE;
+        self->returned.Set();
+        return 0;
+      }
+    } ender{&dlg, &c};
+    DWORD enderId = 0;
+    HANDLE enderThread = ::CreateThread(NULL, 0, &Ender::Run, &ender, 0, &enderId);
+    ASSERT_NE(enderThread, nullptr);
+
+    // A caller that held a lock the dialog's thread needs would deadlock here.
+    EXPECT_FALSE(ender.returned.Wait(300)) << "returned while the dialog's thread was busy";
+    EXPECT_TRUE(::IsWindowVisible(dlg.hwndAtInit));
+    dlg.release.Set();
+    EXPECT_TRUE(ender.returned.Wait());
+    EXPECT_FALSE(ender.visibleOnReturn) << "the window was still shown when the call returned";
+    if (c.okCalls + c.cancelCalls != 0) {
+      EXPECT_EQ(dlg.endHandlerThread, enderId);
+    }
+    const bool enderEnded = ::WaitForSingleObject(enderThread, kWaitMs) == WAIT_OBJECT_0;
+    ::CloseHandle(enderThread);
+    ASSERT_TRUE(enderEnded);
     ASSERT_TRUE(thread.Join());
     EXPECT_EQ(thread.result(), c.result);
     EXPECT_EQ(dlg.okCalls, c.okCalls);
@@ -174,36 +223,6 @@ TEST(DialogTest, EndsFromAnotherThreadOnTheCallersThreadAndToleratesLateCalls) {
     c.end(dlg);
     EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
   }
-}
-
-TEST(DialogTest, EndDialogFromAnotherThreadWaitsForTheDialogsThread) {
-  TestDialog dlg(IDD_VISIBLE_DLG);
-  ModalThread thread(&dlg);
-  ASSERT_TRUE(dlg.ready.Wait());
-  ::PostMessageW(dlg.hwndAtInit, kHoldMessage, 0, 0);
-  ASSERT_TRUE(dlg.holding.Wait());
-
-  struct Ender {
-    TestDialog* dlg;
-    Event returned;
-    static DWORD WINAPI Run(LPVOID param) {
-      Ender* self = static_cast<Ender*>(param);
-      self->dlg->EndDialog(3);
-      self->returned.Set();
-      return 0;
-    }
-  } ender{&dlg};
-  HANDLE enderThread = ::CreateThread(NULL, 0, &Ender::Run, &ender, 0, NULL);
-  ASSERT_NE(enderThread, nullptr);
-
-  // A caller that held a lock the dialog's thread needs would deadlock here.
-  EXPECT_FALSE(ender.returned.Wait(300));
-  dlg.release.Set();
-  EXPECT_TRUE(ender.returned.Wait());
-  EXPECT_EQ(::WaitForSingleObject(enderThread, kWaitMs), WAIT_OBJECT_0);
-  ::CloseHandle(enderThread);
-  ASSERT_TRUE(thread.Join());
-  EXPECT_EQ(thread.result(), 3);
 }
 
 struct UserEnd {

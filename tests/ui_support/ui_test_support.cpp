@@ -1,7 +1,15 @@
 #include "ui_support/ui_test_support.h"
 
+#include <windowsx.h>
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <sstream>
 
 namespace uitest {
 
@@ -113,6 +121,88 @@ void MovePointerTo(POINT screen) {
             (screen.y * 65536 + h - 1) / h);
 }
 
+namespace {
+
+// Time a move gets to arrive before it is made again.
+const DWORD kMoveRepeatMs = 1000;
+
+// What MovePointerOnto shares with its hooks on the window's thread. Static,
+// so that a hook still running there after the call has returned reads
+// nothing that has gone.
+struct PointerMove {
+  std::atomic<HWND> window{nullptr};
+  std::atomic<LONG> x{0};
+  std::atomic<LONG> y{0};
+  std::atomic<int> arrived{0};
+};
+PointerMove g_move;
+std::mutex g_moveMutex;
+
+UINT MoveMessage() {
+  static const UINT message = ::RegisterWindowMessageW(L"uitest.MovePointerOnto");
+  return message;
+}
+
+// Notes a WM_MOUSEMOVE taken by the window at the point.
+LRESULT CALLBACK SeeMove(int code, WPARAM removal, LPARAM lParam) {
+  const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && removal == PM_REMOVE && msg->message == WM_MOUSEMOVE &&
+      msg->hwnd == g_move.window.load()) {
+    POINT pt = {GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
+    ::ClientToScreen(msg->hwnd, &pt);
+    if (pt.x == g_move.x.load() && pt.y == g_move.y.load())
+      ++g_move.arrived;
+  }
+  return ::CallNextHookEx(nullptr, code, removal, lParam);
+}
+
+// Makes the move on the window's thread when it is sent MoveMessage; with a
+// non-zero wParam one pixel aside first.
+LRESULT CALLBACK MakeMove(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && call->message == MoveMessage() && call->hwnd == g_move.window.load()) {
+    const POINT to = {g_move.x.load(), g_move.y.load()};
+    if (call->wParam != 0)
+      MovePointerTo(POINT{to.x > 0 ? to.x - 1 : to.x + 1, to.y});
+    MovePointerTo(to);
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+bool MovePointerOnto(HWND window, POINT screen, DWORD timeoutMs) {
+  std::lock_guard<std::mutex> lock(g_moveMutex);
+  const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+  if (thread == 0)
+    return false;
+  g_move.x = screen.x;
+  g_move.y = screen.y;
+  g_move.arrived = 0;
+  g_move.window = window;
+  HHOOK seen = ::SetWindowsHookExW(WH_GETMESSAGE, SeeMove, nullptr, thread);
+  HHOOK make = ::SetWindowsHookExW(WH_CALLWNDPROC, MakeMove, nullptr, thread);
+  bool arrived = false;
+  if (seen != nullptr && make != nullptr) {
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    for (WPARAM attempt = 0; !arrived; ++attempt) {
+      const ULONGLONG now = ::GetTickCount64();
+      if (now >= deadline)
+        break;
+      const DWORD left = static_cast<DWORD>(deadline - now);
+      DWORD_PTR result = 0;
+      ::SendMessageTimeoutW(window, MoveMessage(), attempt, 0, SMTO_NORMAL, left, &result);
+      arrived = WaitUntil([] { return g_move.arrived.load() > 0; }, std::min(kMoveRepeatMs, left));
+    }
+  }
+  g_move.window = nullptr;
+  if (make != nullptr)
+    ::UnhookWindowsHookEx(make);
+  if (seen != nullptr)
+    ::UnhookWindowsHookEx(seen);
+  return arrived;
+}
+
 void PressLeft() { SendMouse(MOUSEEVENTF_LEFTDOWN); }
 void ReleaseLeft() { SendMouse(MOUSEEVENTF_LEFTUP); }
 
@@ -161,6 +251,106 @@ ThreadWatch::~ThreadWatch() {
 
 bool ThreadWatch::WaitForEnd(DWORD timeoutMs) const {
   return handle_ != nullptr && ::WaitForSingleObject(handle_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+namespace {
+
+std::string Seconds(DWORD ms) {
+  std::ostringstream text;
+  text << ms / 1000.0 << " s";
+  return text.str();
+}
+
+}  // namespace
+
+void FailStuck(const std::string& what) {
+  ADD_FAILURE() << what << "; the program ends here, as the stuck thread may hold the "
+                << "library's locks and the test's objects";
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Not ExitProcess: that would unload the library under the stuck thread.
+  ::TerminateProcess(::GetCurrentProcess(), 1);
+  std::abort();  // not reached
+}
+
+DWORD WINAPI StepWatch::Watch(LPVOID param) {
+  const StepWatch* watch = static_cast<const StepWatch*>(param);
+  if (::WaitForSingleObject(watch->left_, watch->timeoutMs_) != WAIT_OBJECT_0)
+    FailStuck(watch->step_ + " still not done after " + Seconds(watch->timeoutMs_));
+  return 0;
+}
+
+StepWatch::StepWatch(std::string step, DWORD timeoutMs)
+    : step_(std::move(step)),
+      timeoutMs_(timeoutMs),
+      left_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      thread_(::CreateThread(nullptr, 0, Watch, this, 0, nullptr)) {
+  if (thread_ == nullptr)
+    ADD_FAILURE() << "no watch for " << step_;
+}
+
+StepWatch::~StepWatch() {
+  ::SetEvent(left_);
+  // Ends at once now (or ends the program, if its time ran out meanwhile).
+  if (thread_ != nullptr) {
+    ::WaitForSingleObject(thread_, INFINITE);
+    ::CloseHandle(thread_);
+  }
+  ::CloseHandle(left_);
+}
+
+std::string Step::Describe() const {
+  std::string text = what_.load();
+  const int round = round_.load();
+  if (round >= 0)
+    text += " (round " + std::to_string(round) + ")";
+  return text;
+}
+
+struct BoundedThreads::Entry {
+  std::string name;
+  Step step;
+  std::function<void(Step&)> fn;
+  HANDLE handle = nullptr;
+};
+
+DWORD WINAPI BoundedThreads::Run(LPVOID param) {
+  Entry* entry = static_cast<Entry*>(param);
+  entry->fn(entry->step);
+  return 0;
+}
+
+BoundedThreads::BoundedThreads() = default;
+
+BoundedThreads::~BoundedThreads() { Join(); }
+
+void BoundedThreads::Start(std::string name, std::function<void(Step&)> fn) {
+  threads_.push_back(std::unique_ptr<Entry>(new Entry));
+  Entry& entry = *threads_.back();
+  entry.name = std::move(name);
+  entry.fn = std::move(fn);
+  entry.handle = ::CreateThread(nullptr, 0, Run, &entry, 0, nullptr);
+  if (entry.handle == nullptr)
+    FailStuck(entry.name + " did not start");
+}
+
+void BoundedThreads::Join(DWORD timeoutMs) {
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  std::string stuck;
+  for (const std::unique_ptr<Entry>& entry : threads_) {
+    if (entry->handle == nullptr)
+      continue;
+    const ULONGLONG now = ::GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    if (::WaitForSingleObject(entry->handle, left) != WAIT_OBJECT_0) {
+      stuck += (stuck.empty() ? "" : "; ") + entry->name + " still in " + entry->step.Describe();
+      continue;
+    }
+    ::CloseHandle(entry->handle);
+    entry->handle = nullptr;
+  }
+  if (!stuck.empty())
+    FailStuck(stuck + " after " + Seconds(timeoutMs));
 }
 
 }  // namespace uitest

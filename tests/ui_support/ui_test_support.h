@@ -4,7 +4,9 @@
 // pointer input, and bounded waits for windows and threads.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -50,9 +52,21 @@ POINT Centre(HWND hwnd);
 SIZE ClientSize(HWND hwnd);
 
 // Real pointer input (SendInput), as a user's mouse would give it.
+// MovePointerTo moves from the calling thread and waits for nothing: for
+// parking the pointer away from every window.
 void MovePointerTo(POINT screen);
 void PressLeft();
 void ReleaseLeft();
+
+// Moves the pointer to |screen| and returns once |window| (the window under
+// that point, or the one holding the capture) has taken a WM_MOUSEMOVE for
+// it; false when it has not within timeoutMs. The move is made on the
+// window's own thread and repeated until it arrives. Under Wine's X11 driver
+// a thread replays the pointer crossings that another thread's moves cause
+// on its windows, late under load and so back to an older point, unless that
+// thread made the moves itself; and a move to where the pointer already is
+// brings no WM_MOUSEMOVE, so a repeat first steps one pixel aside.
+bool MovePointerOnto(HWND window, POINT screen, DWORD timeoutMs = 10000);
 // Somewhere on the bare desktop, away from every test window.
 POINT ParkingPoint();
 
@@ -76,6 +90,69 @@ class ThreadWatch {
  private:
   DWORD id_;
   HANDLE handle_;
+};
+
+// Bounds for the steps of race tests: long enough never to run out on a
+// loaded machine, short enough that a deadlock fails in seconds.
+const DWORD kStuckMs = 20000;
+
+// Fails the running test with |what| and ends this program at once. A thread
+// stuck in the library may hold its locks and objects of the test, so what
+// would run next (the test's end, the next test, the library's unloading)
+// would hang on them or crash.
+[[noreturn]] void FailStuck(const std::string& what);
+
+// Fails as FailStuck does, naming |step|, unless the scope is left within
+// timeoutMs: for a step on the test's own thread.
+class StepWatch {
+ public:
+  explicit StepWatch(std::string step, DWORD timeoutMs = kStuckMs);
+  ~StepWatch();
+  StepWatch(const StepWatch&) = delete;
+  StepWatch& operator=(const StepWatch&) = delete;
+
+ private:
+  static DWORD WINAPI Watch(LPVOID param);
+  const std::string step_;
+  const DWORD timeoutMs_;
+  HANDLE left_;
+  HANDLE thread_;
+};
+
+// What a thread of BoundedThreads is doing, for the failure that names it.
+class Step {
+ public:
+  // |what| must outlive the thread (a literal); round < 0 names none.
+  void Enter(const char* what, int round = -1) {
+    round_ = round;
+    what_ = what;
+  }
+  std::string Describe() const;
+
+ private:
+  std::atomic<const char*> what_{"its start"};
+  std::atomic<int> round_{-1};
+};
+
+// Threads of a test, joined with a bound: one still running then fails the
+// test as FailStuck does, naming the step it is in.
+class BoundedThreads {
+ public:
+  BoundedThreads();
+  // Joins what is still running, with the bound.
+  ~BoundedThreads();
+  BoundedThreads(const BoundedThreads&) = delete;
+  BoundedThreads& operator=(const BoundedThreads&) = delete;
+
+  // Starts fn on a thread of its own; |name| names it in a failure.
+  void Start(std::string name, std::function<void(Step&)> fn);
+  // Waits at most timeoutMs in all for every thread started so far.
+  void Join(DWORD timeoutMs = kStuckMs);
+
+ private:
+  struct Entry;
+  static DWORD WINAPI Run(LPVOID param);
+  std::vector<std::unique_ptr<Entry>> threads_;
 };
 
 }  // namespace uitest

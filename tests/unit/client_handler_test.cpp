@@ -15,6 +15,7 @@
 
 #include "bridge_test_support.h"
 #include "include/cef_request.h"
+#include "ui_support/ui_test_support.h"
 
 namespace {
 
@@ -571,8 +572,10 @@ TEST_F(ClientLife, GetBrowserOnAnotherThreadSeesABrowserOrNothing) {
   HANDLE sawNothing = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<bool> stop{false};
   std::atomic<int> broken{0};
-  std::thread reader([&] {
+  uitest::BoundedThreads reader;
+  reader.Start("the reading thread", [&](uitest::Step& step) {
     CefRefPtr<CefBrowser> kept;  // held across the list's changes
+    step.Enter("GetBrowser");
     while (!stop) {
       CefRefPtr<CefBrowser> b = client->GetBrowser();
       if (!b) {
@@ -586,7 +589,13 @@ TEST_F(ClientLife, GetBrowserOnAnotherThreadSeesABrowserOrNothing) {
         SetEvent(sawBrowser);
       kept = b;
     }
+    step.Enter("its end");
   });
+  // Also when a check below ends the test early.
+  struct StopOnLeaving {
+    std::atomic<bool>& stop;
+    ~StopOnLeaving() { stop = true; }
+  } stopOnLeaving{stop};
 
   for (int round = 0; round < 5; ++round) {
     ResetEvent(sawBrowser);
@@ -599,7 +608,7 @@ TEST_F(ClientLife, GetBrowserOnAnotherThreadSeesABrowserOrNothing) {
     EXPECT_EQ(WaitForSingleObject(sawNothing, ceftest::kDefaultTimeoutMs), WAIT_OBJECT_0);
   }
   stop = true;
-  reader.join();
+  reader.Join();
   CloseHandle(sawBrowser);
   CloseHandle(sawNothing);
   EXPECT_EQ(broken.load(), 0);

@@ -15,6 +15,7 @@
 #include "cef_test_control.h"
 #include "closing_host.h"
 #include "engine_state.h"
+#include "ui_support/ui_test_support.h"
 #include "velmora_sdk_ui.h"
 #include "velmora_sdk_ui_app.h"
 
@@ -41,7 +42,10 @@ class EngineStartup : public ::testing::Test {
  protected:
   void SetUp() override { ceftest::Reset(); }
   void TearDown() override {
-    cef_main_process_shutdown();
+    {
+      const uitest::StepWatch watch("cef_main_process_shutdown at the test's end");
+      cef_main_process_shutdown();
+    }
     ResetStartupSettings();
     ceftest::Reset();
   }
@@ -176,32 +180,35 @@ TEST_F(EngineStartup, ApplicationObjectServesAsItsOwnProcessHandlers) {
 
 TEST_F(EngineStartup, TwoThreadsRacingTheFirstInitStartOnce) {
   for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
     ceftest::Reset();
     std::atomic<int> ready{0};
     HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    struct Arg {
-      std::atomic<int>* ready;
-      HANDLE go;
-    } arg = {&ready, go};
-    auto proc = [](LPVOID p) -> DWORD {
-      Arg* a = static_cast<Arg*>(p);
-      ++*a->ready;
-      WaitForSingleObject(a->go, 5000);
-      cef_main_process_init(nullptr);
-      return 0;
-    };
-    HANDLE threads[2] = {CreateThread(nullptr, 0, proc, &arg, 0, nullptr),
-                         CreateThread(nullptr, 0, proc, &arg, 0, nullptr)};
-    while (ready < 2)
+    uitest::BoundedThreads threads;
+    for (int t = 0; t < 2; ++t) {
+      threads.Start("thread " + std::to_string(t), [&ready, go](uitest::Step& step) {
+        step.Enter("its wait for the start");
+        ++ready;
+        WaitForSingleObject(go, 5000);
+        step.Enter("cef_main_process_init");
+        cef_main_process_init(nullptr);
+        step.Enter("its end");
+      });
+    }
+    // Both wait at the start line, so that the two calls meet.
+    const ULONGLONG deadline = GetTickCount64() + uitest::kStuckMs;
+    while (ready < 2 && GetTickCount64() < deadline)
       SwitchToThread();
     SetEvent(go);
-    ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 10000), WAIT_OBJECT_0);
-    CloseHandle(threads[0]);
-    CloseHandle(threads[1]);
+    threads.Join();
     CloseHandle(go);
     EXPECT_EQ(ceftest::Counts().initialize, 1);
     EXPECT_EQ(ceftest::Counts().execute_process, 1);
-    cef_main_process_shutdown();
+    {
+      const uitest::StepWatch watch("cef_main_process_shutdown after the race of round " +
+                                    std::to_string(round));
+      cef_main_process_shutdown();
+    }
     EXPECT_EQ(ceftest::Counts().shutdown, 1);
   }
 }
@@ -268,7 +275,10 @@ class LoginExport : public EngineStartup {
   static ::testing::AssertionResult Close(LoginHost& host) {
     if (host.close_function == nullptr)
       return ::testing::AssertionFailure() << "no close hook";
-    host.close_function(host.close_context, L"close", nullptr);
+    {
+      const uitest::StepWatch watch("the close hook");
+      host.close_function(host.close_context, L"close", nullptr);
+    }
     if (WaitForSingleObject(host.closed, ceftest::kDefaultTimeoutMs) != WAIT_OBJECT_0)
       return ::testing::AssertionFailure() << "no on_close";
     if (WaitForSingleObject(host.dialog_thread, ceftest::kDefaultTimeoutMs) != WAIT_OBJECT_0)

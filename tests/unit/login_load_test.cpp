@@ -11,12 +11,12 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cef/ClientHandler.h"
 #include "cef_test_control.h"
 #include "closing_host.h"
+#include "ui_support/ui_test_support.h"
 #include "velmora_sdk_ui.h"
 
 namespace {
@@ -131,14 +131,20 @@ class LoginLoad : public ::testing::Test {
     for (std::unique_ptr<LoadHost>& host : hosts_) {
       if (host->closes != 0 || host->close_function == nullptr)
         continue;
-      host->close_function(host->close_context, L"close", nullptr);
+      {
+        const uitest::StepWatch watch("the close hook at the test's end");
+        host->close_function(host->close_context, L"close", nullptr);
+      }
       if (WaitForSingleObject(host->closed, 10000) != WAIT_OBJECT_0)
         host.release();
     }
     for (std::unique_ptr<LoadHost>& host : hosts_)
       if (host)
         host->AnswerKept();
-    cef_main_process_shutdown();
+    {
+      const uitest::StepWatch watch("cef_main_process_shutdown at the test's end");
+      cef_main_process_shutdown();
+    }
     ceftest::Reset();
   }
 
@@ -154,22 +160,27 @@ class LoginLoad : public ::testing::Test {
       hosts_.push_back(std::make_unique<LoadHost>(static_cast<Policy>(i % 4)));
       LoadHost& host = *hosts_.back();
       const int before = ceftest::IsRunning() ? ceftest::CreatedBrowserCount() : 0;
-      show_login_browser(&host, L"https://login.example/", nullptr);
+      {
+        const uitest::StepWatch watch("show_login_browser of window " + std::to_string(i));
+        show_login_browser(&host, L"https://login.example/", nullptr);
+      }
       ASSERT_TRUE(ceftest::WaitForBrowsersCreated(before + 1)) << "window " << i;
       host.browser_id = before + 1;
       ASSERT_NE(host.close_function, nullptr);
     }
 
     std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
+    uitest::BoundedThreads threads;
     for (int i = 0; i < kWindows; ++i) {
       LoadHost* host = hosts_[i].get();
       const bool pageCloses = i >= kWindows / 2;
       // The page: calls that wait for answers and sends, until its browser
       // has gone; half the pages close their own window on the way.
-      threads.emplace_back([host, pageCloses, round, i] {
+      threads.Start("the page of window " + std::to_string(i),
+                    [host, pageCloses, round, i](uitest::Step& step) {
         const std::wstring tag = L"cb_" + std::to_wstring(round) + L"_" + std::to_wstring(i);
         for (int k = 0; k < kCalls; ++k) {
+          step.Enter("its calls and sends, call", k);
           const std::wstring n = std::to_wstring(k);
           const bool ran =
               ceftest::CallNative(host->browser_id, ceftest::kMainFrame, L"js_call_native",
@@ -190,35 +201,42 @@ class LoginLoad : public ::testing::Test {
           if (!ran)
             break;
         }
+        step.Enter("its end");
       });
       // The host closes the other half from a thread of its own while
       // calls are in flight.
       if (!pageCloses) {
-        threads.emplace_back([host, kCalls] {
+        threads.Start("the closing host thread of window " + std::to_string(i),
+                      [host, kCalls](uitest::Step& step) {
+          step.Enter("its wait for calls");
           const ULONGLONG deadline = GetTickCount64() + 10000;
           while (host->calls.load() < kCalls * 3 / 4 && GetTickCount64() < deadline)
             SwitchToThread();
+          step.Enter("the close hook");
           host->close_function(host->close_context, L"close", nullptr);
+          step.Enter("its end");
         });
       }
     }
     // Answers that come later, while the windows are open.
-    std::thread answerer([&] {
+    uitest::BoundedThreads answerer;
+    answerer.Start("the answering host thread", [&](uitest::Step& step) {
+      step.Enter("answering kept calls");
       while (!stop.load()) {
         for (std::unique_ptr<LoadHost>& host : hosts_)
           if (host->answer() == kLater)
             host->AnswerKept();
         SwitchToThread();
       }
+      step.Enter("its end");
     });
 
     for (int i = 0; i < kWindows; ++i) {
       EXPECT_EQ(WaitForSingleObject(hosts_[i]->closed, 20000), WAIT_OBJECT_0) << "window " << i;
     }
-    for (std::thread& thread : threads)
-      thread.join();
+    threads.Join();
     stop.store(true);
-    answerer.join();
+    answerer.Join();
     // Answers after the close, and whatever the answerer had not reached.
     for (std::unique_ptr<LoadHost>& host : hosts_)
       host->AnswerKept();

@@ -32,7 +32,6 @@ COLORREF ToColorRef(const Rgb& c) { return RGB(c.r, c.g, c.b); }
 
 // Where the latest WM_MOUSEMOVE reached a window, in screen coordinates.
 struct MoveRecord {
-  std::atomic<int> count{0};
   std::atomic<LONG> x{-1};
   std::atomic<LONG> y{-1};
   std::atomic<UINT> flags{0};
@@ -42,7 +41,6 @@ struct MoveRecord {
     x = point.x;
     y = point.y;
     flags = nFlags;
-    ++count;
   }
 };
 
@@ -269,26 +267,25 @@ class PngButtonOnScreen : public ::testing::Test {
     });
   }
 
-  // Moves the pointer and waits until the window that gets the move
-  // (noted by record) has handled it.
-  void MoveAndWait(POINT to, MoveRecord& record) {
-    const int before = record.count;
-    uitest::MovePointerTo(to);
-    ASSERT_TRUE(uitest::WaitUntil([&] {
-      return record.count > before && record.x == to.x && record.y == to.y;
-    })) << "no move reached (" << to.x << "," << to.y << ")";
+  // Moves the pointer and waits until the window that gets the move (the
+  // one under the point, or the capture) has handled it; record is its own.
+  void MoveAndWait(POINT to, HWND window, const MoveRecord& record) {
+    ASSERT_TRUE(uitest::MovePointerOnto(window, to))
+        << "no move reached (" << to.x << "," << to.y << ")";
     Settle();
+    ASSERT_EQ(record.x, to.x) << "the handler's last move";
+    ASSERT_EQ(record.y, to.y) << "the handler's last move";
   }
   void PointAtA(int dx = 0) {
     POINT pt = uitest::Centre(A());
     pt.x += dx;
-    MoveAndWait(pt, D().a.moves);
+    MoveAndWait(pt, A(), D().a.moves);
   }
   POINT BackgroundPoint() const {
     const SIZE size = uitest::ClientSize(Dialog());
     return uitest::ScreenPoint(Dialog(), size.cx / 2, size.cy - 12);
   }
-  void PointAtBackground() { MoveAndWait(BackgroundPoint(), D().moves); }
+  void PointAtBackground() { MoveAndWait(BackgroundPoint(), Dialog(), D().moves); }
 
   void PressLeft() {
     leftHeld_ = true;
@@ -435,7 +432,7 @@ TEST_F(PngButtonOnScreen, LeavingWithTheLeftButtonHeldEndsTheHover) {
   ASSERT_TRUE(SoonShows(A(), kPressed));
 
   // The pressed button keeps the pointer, so it sees the move outside.
-  MoveAndWait(BackgroundPoint(), D().a.moves);
+  MoveAndWait(BackgroundPoint(), A(), D().a.moves);
   EXPECT_TRUE(SoonShows(A(), kNormal));
   EXPECT_FALSE(Hover());
 
